@@ -56,7 +56,7 @@ private:
 // each followed by exactly one ovcExit.
 class RemovalWatch : public standin::HostObserver {
 public:
-    void removalRequested(const standin::Vessel& vessel) override {
+    void removalRequested(const standin::Vessel& vessel, const standin::CallbackAnswers&) override {
         if (standin::host().vesselCount() <= 1) broken(vessel.name + " asked to go as the last vessel");
         requested_.insert(vessel.handle);
     }

@@ -180,16 +180,22 @@ void Host::reset() {
     physics_ = nullptr;
     observer_ = nullptr;
     meshDirectory_.clear();
+    meshesRead_.clear();
+    answers_ = CallbackAnswers{};
 }
 
 unsigned int Host::addMesh(Vessel& vessel, const std::string& name) {
     vessel.meshes.push_back(name);
     if (!meshDirectory_.empty()) {
         const std::string path = meshDirectory_ + "/" + name + ".msh";
-        MeshSummary summary;
-        std::string error;
-        if (!readMesh(path, &summary, &error)) warn("mesh of " + vessel.name + ": " + error);
-        vessel.meshSummaries.push_back(summary);
+        auto found = meshesRead_.find(path);
+        if (found == meshesRead_.end()) {
+            MeshSummary summary;
+            std::string error;
+            if (!readMesh(path, &summary, &error)) warn("mesh of " + vessel.name + ": " + error);
+            found = meshesRead_.emplace(path, summary).first;
+        }
+        vessel.meshSummaries.push_back(found->second);
     }
     return static_cast<unsigned int>(vessel.meshes.size() - 1);
 }
@@ -204,7 +210,8 @@ bool Host::requestRemoval(OBJHANDLE handle) {
     Vessel* vessel = find(handle);
     if (!vessel) return false;
     if (vessel->removalRequests++ == 0) pendingRemovals_.push_back(vessel);
-    if (observer_) observer_->removalRequested(*vessel);
+    if (observer_) observer_->removalRequested(*vessel, answers_);
+    answers_ = CallbackAnswers{};
     if (callbackDepth_ == 0) {
         finishRemovals();
         purge();
@@ -216,6 +223,7 @@ template <typename Callback>
 void Host::dispatch(Vessel& vessel, Callback&& callback) {
     Vessel* outer = current_;
     current_ = &vessel;
+    answers_ = CallbackAnswers{};
     ++callbackDepth_;
     callback();
     --callbackDepth_;

@@ -73,11 +73,25 @@ struct Vessel {
     void setTouchdownPoints(std::vector<VECTOR3> points);
 };
 
+// What the host answered a module's queries within the callback that is
+// running, up to the moment of a removal request: the module's reasons, as
+// far as the host can see them.
+struct CallbackAnswers {
+    enum class Query { None, GroundContact, Airspeed, VesselCount };
+    Query last = Query::None;  // the latest query answered
+    bool groundContact = false;
+    double airspeed = 0;
+    unsigned int vesselCount = 0;
+};
+
 // Told of what happens to vessels, for programs that report on a run.
 class HostObserver {
 public:
     virtual ~HostObserver() = default;
-    virtual void removalRequested(const Vessel&) {}
+    // With the answers given since the callback began or since its previous
+    // removal request, whichever is later.
+    virtual void removalRequested(const Vessel&, const CallbackAnswers&) {}
+    virtual void thrusterDirectionSet(const Vessel&, const Thruster&) {}
     // Right before the host calls the module's ovcExit for it.
     virtual void vesselRemoved(const Vessel&) {}
     virtual void warning(const std::string&) {}
@@ -150,6 +164,22 @@ public:
 
     // Called from oapiDeleteVessel.
     bool requestRemoval(OBJHANDLE handle);
+    // Called from the queries a module makes, with the host's answer.
+    void noteAnswer(CallbackAnswers::Query query, double answer) {
+        answers_.last = query;
+        switch (query) {
+        case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
+        case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
+        case CallbackAnswers::Query::VesselCount:
+            answers_.vesselCount = static_cast<unsigned int>(answer);
+            break;
+        case CallbackAnswers::Query::None: break;
+        }
+    }
+    // Called from SetThrusterDir.
+    void noteThrusterDirection(const Vessel& vessel, const Thruster& thruster) {
+        if (observer_) observer_->thrusterDirectionSet(vessel, thruster);
+    }
 
 private:
     template <typename Callback>
@@ -190,6 +220,8 @@ private:
     const PhysicsSettings* physics_ = nullptr;
     HostObserver* observer_ = nullptr;
     std::string meshDirectory_;
+    std::map<std::string, MeshSummary> meshesRead_;  // by file, each read and warned of once
+    CallbackAnswers answers_;
     static constexpr double kStartMjd = 51544.5;  // 2000-01-01 12:00
 };
 

@@ -41,12 +41,16 @@ bool resolve(HINSTANCE handle, const char* name, Function* function) {
 
 std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::string* error) {
     std::string why;
+    const auto started = std::chrono::steady_clock::now();
     HINSTANCE handle = openModule(path, &why);
+    const auto finished = std::chrono::steady_clock::now();
     if (!handle) {
         if (error) *error = "cannot load module '" + path + "': " + why;
         return nullptr;
     }
     std::unique_ptr<LoadedModule> module(new LoadedModule(path, handle));
+    module->loadStarted_ = started;
+    module->loadFinished_ = finished;
     const char* missing = nullptr;
     if (!resolve(handle, "ovcInit", &module->ovcInit)) missing = "ovcInit";
     else if (!resolve(handle, "ovcExit", &module->ovcExit)) missing = "ovcExit";

@@ -1,6 +1,7 @@
 // Loads a vessel module file and resolves the exports the host calls.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ public:
     const std::string& path() const { return path_; }
     // The handle the platform's loader issued for the module.
     HINSTANCE handle() const { return handle_; }
+    // The steady clock just before and just after the platform's loader ran:
+    // whatever the module reads as its load moment lies between the two.
+    std::chrono::steady_clock::time_point loadStarted() const { return loadStarted_; }
+    std::chrono::steady_clock::time_point loadFinished() const { return loadFinished_; }
 
     InitFunction ovcInit = nullptr;
     ExitFunction ovcExit = nullptr;
@@ -35,6 +40,7 @@ private:
     LoadedModule(std::string path, HINSTANCE handle) : path_(std::move(path)), handle_(handle) {}
     std::string path_;
     HINSTANCE handle_;
+    std::chrono::steady_clock::time_point loadStarted_, loadFinished_;
 };
 
 // True while the file is mapped into the process: it has been loaded and

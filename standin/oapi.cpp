@@ -30,7 +30,9 @@ OBJHANDLE callerHandle() {
 
 unsigned int oapiGetVesselCount() {
     host().log().recordLazily(callerHandle(), [] { return std::string("oapiGetVesselCount()"); });
-    return host().vesselCount();
+    const unsigned int count = host().vesselCount();
+    host().noteAnswer(standin::CallbackAnswers::Query::VesselCount, count);
+    return count;
 }
 
 bool oapiDeleteVessel(OBJHANDLE vessel, OBJHANDLE focusSuccessor) {

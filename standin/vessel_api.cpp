@@ -153,7 +153,10 @@ void VESSEL::SetThrusterDir(THRUSTER_HANDLE thruster, const VECTOR3& direction) 
         return "SetThrusterDir(" + thrusterName(host().find(object_), thruster) + ", " +
                formatVector(direction) + ")";
     });
-    if (standin::Thruster* t = findOwned(v, &Vessel::thrusters, thruster)) t->direction = direction;
+    if (standin::Thruster* t = findOwned(v, &Vessel::thrusters, thruster)) {
+        t->direction = direction;
+        host().noteThrusterDirection(*v, *t);
+    }
 }
 
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE thruster, double level) const {
@@ -166,12 +169,16 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE thruster, double level) const {
 
 bool VESSEL::GroundContact() const {
     Vessel* v = recordFor(object_, [] { return std::string("GroundContact()"); });
-    return v && v->groundContact;
+    const bool answer = v && v->groundContact;
+    host().noteAnswer(standin::CallbackAnswers::Query::GroundContact, answer);
+    return answer;
 }
 
 double VESSEL::GetAirspeed() const {
     Vessel* v = recordFor(object_, [] { return std::string("GetAirspeed()"); });
-    return v ? v->airspeed : 0;
+    const double answer = v ? v->airspeed : 0;
+    host().noteAnswer(standin::CallbackAnswers::Query::Airspeed, answer);
+    return answer;
 }
 
 VESSEL2::VESSEL2(OBJHANDLE vessel, int flightModel) : VESSEL(vessel, flightModel) {

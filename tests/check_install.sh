@@ -18,5 +18,5 @@ case "$module_line" in
   *Modules[/\\]Hulkfall"$suffix"*) ;;
   *) echo "FAIL: the installed sandbox did not load the installed module:"; echo "$output"; exit 1 ;;
 esac
-grep -q "2 of 2 debris removed" <<<"$output" || { echo "FAIL: $output"; exit 1; }
+grep -q "every debris removed" <<<"$output" || { echo "FAIL: $output"; exit 1; }
 echo "ok: the installed tree at $prefix runs ($module_line)"

@@ -10,7 +10,7 @@
 namespace {
 
 bool g_held = false;
-long long g_heldMilliseconds = 0;
+long long g_heldNanoseconds = 0;
 bool g_logGenerator = false;
 
 template <typename Function>
@@ -26,9 +26,12 @@ void logCall(std::string text) {
 }  // namespace
 
 namespace libc_probes {
-void holdSteadyClock(long long milliseconds) {
+void holdSteadyClockNanoseconds(long long nanoseconds) {
     g_held = true;
-    g_heldMilliseconds = milliseconds;
+    g_heldNanoseconds = nanoseconds;
+}
+void holdSteadyClock(long long milliseconds) {
+    holdSteadyClockNanoseconds(milliseconds * 1000000 + 999999);
 }
 void releaseSteadyClock() { g_held = false; }
 void logGenerator(bool on) { g_logGenerator = on; }
@@ -36,8 +39,8 @@ void logGenerator(bool on) { g_logGenerator = on; }
 
 extern "C" int clock_gettime(clockid_t clock, timespec* now) {
     if (g_held && clock == CLOCK_MONOTONIC) {
-        now->tv_sec = static_cast<time_t>(g_heldMilliseconds / 1000);
-        now->tv_nsec = static_cast<long>(g_heldMilliseconds % 1000) * 1000000 + 999999;
+        now->tv_sec = static_cast<time_t>(g_heldNanoseconds / 1000000000);
+        now->tv_nsec = static_cast<long>(g_heldNanoseconds % 1000000000);
         return 0;
     }
     static const auto real = original<int (*)(clockid_t, timespec*)>("clock_gettime");

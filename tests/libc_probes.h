@@ -7,7 +7,9 @@
 
 namespace libc_probes {
 
-// The steady clock reads exactly this many milliseconds until released.
+// The steady clock reads exactly this many nanoseconds until released.
+void holdSteadyClockNanoseconds(long long nanoseconds);
+// The same, 999 999 ns into the given millisecond, where rounding would show.
 void holdSteadyClock(long long milliseconds);
 void releaseSteadyClock();
 

@@ -68,6 +68,39 @@ TEST_F(KickOffTest, SeedIsWholeMillisecondsSinceLoad) {
     }
 }
 
+// Loaded 0.6 ms into a millisecond and asked 1 234.5 ms later, the clock
+// reads 1 234: whole milliseconds of the elapsed time, not the difference of
+// two readings each cut to whole milliseconds (which would give 1 235).
+class SubMillisecondLoadTest : public ModuleTest {
+protected:
+    static constexpr long long kLoadedAtNs = 5'000'000'600'000;
+    void SetUp() override {
+        libc_probes::holdSteadyClockNanoseconds(kLoadedAtNs);
+        ModuleTest::SetUp();
+    }
+    void TearDown() override {
+        ModuleTest::TearDown();
+        libc_probes::logGenerator(false);
+        libc_probes::releaseSteadyClock();
+    }
+};
+
+TEST_F(SubMillisecondLoadTest, TheClockCutsTheElapsedTimeNotEachReading) {
+    const struct {
+        long long elapsedNs;
+        const char* seedCall;
+    } cases[] = {{1'234'500'000, "srand(1234)"}, {999'999, "srand(0)"}, {1'000'000, "srand(1)"},
+                 {400'000, "srand(0)"}};
+    for (const auto& c : cases) {
+        libc_probes::holdSteadyClockNanoseconds(kLoadedAtNs + c.elapsedNs);
+        libc_probes::logGenerator(true);
+        OBJHANDLE debris = create("debris" + std::to_string(c.elapsedNs));
+        libc_probes::logGenerator(false);
+        EXPECT_EQ(callsDuring(debris, "> clbkPostCreation").at(1), c.seedCall)
+            << c.elapsedNs << " ns after load";
+    }
+}
+
 TEST_F(KickOffTest, DirectionIsTheUnnormalisedDrawForTheMillisecond) {
     std::set<int> seen[3];
     bool sawLongerThanOne = false;

@@ -1,71 +1,14 @@
 // hulkfall-sim as a user runs it: whole scenarios, their output, and the
 // errors it reports for bad options and a broken add-on tree.
-#include <gtest/gtest.h>
+#include "sandbox_run.h"
 
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <functional>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
+#include <csignal>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-struct SandboxRun {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// CTest runs cases side by side: each run gets files of its own.
-SandboxRun runSandbox(const std::string& arguments) {
-    static int runs = 0;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string stem = std::string(::testing::TempDir()) + "sandbox." + test->test_suite_name() +
-                             "." + test->name() + "." + std::to_string(++runs);
-    std::string unique = stem;
-    std::replace(unique.begin() + std::string(::testing::TempDir()).size(), unique.end(), '/', '_');
-    const fs::path out = unique + ".out", err = unique + ".err";
-    const std::string command = std::string(HULKFALL_SIM) + " " + arguments + " >" +
-                                out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-}
-
-// Every line must be a JSON object; a line that is not fails the test.
-std::vector<json> jsonLines(const std::string& text) {
-    std::vector<json> objects;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        json object = json::parse(line, nullptr, false);
-        EXPECT_TRUE(object.is_object()) << "not a JSON object: " << line;
-        objects.push_back(object);
-    }
-    return objects;
-}
-
-std::vector<json> eventsNamed(const std::vector<json>& objects, const std::string& name) {
-    std::vector<json> found;
-    for (const json& object : objects)
-        if (object.value("event", "") == name) found.push_back(object);
-    return found;
-}
 
 TEST(SandboxTest, DefaultScenarioRemovesEveryDebrisAndAccountsForEach) {
     const SandboxRun run = runSandbox("--json --seed 3");
@@ -101,7 +44,8 @@ TEST(SandboxTest, TextRunPrintsTheSeedAndASummaryRowPerDebris) {
     EXPECT_NE(run.out.find("mesh \"Hulkfall\": 2 groups"), std::string::npos) << run.out;
     for (const char* name : {"debris1", "debris2", "debris3"})
         EXPECT_NE(run.out.find(std::string("\n") + name + " "), std::string::npos) << name;
-    EXPECT_NE(run.out.find("3 of 3 debris removed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": every debris removed ("), std::string::npos) << run.out;
 }
 
 TEST(SandboxTest, AloneTheOnlyDebrisIsNeverRemoved) {
@@ -130,47 +74,185 @@ TEST(SandboxTest, TheTimeRuleFiresAtTheStepTheSharedClockPredicts) {
     for (const json& r : requests) {
         EXPECT_EQ(r["rule"], "time");
         EXPECT_EQ(r["time"], 62);
+        // What the host answered and handed out, not a copy of the module's threshold.
+        EXPECT_GT(r["vessel_count"].get<int>(), 1);
+        EXPECT_GT(r["post_step_sum"].get<double>(), 6000);
+        EXPECT_FALSE(r.contains("airspeed"));
     }
     EXPECT_TRUE(eventsNamed(lines, "ground_contact").empty());
 }
 
 TEST(SandboxTest, WritesTrajectoriesAndAPlot) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "sandbox_outputs";
+    const fs::path dir = scratchFolder() / "outputs";
     fs::create_directories(dir);
     const SandboxRun run = runSandbox("--seed 2 -n 2 --csv " + (dir / "t.csv").string() + " --plot " +
                                (dir / "p.svg").string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string csv = slurp(dir / "t.csv");
-    EXPECT_EQ(csv.rfind("time,vessel,x,y,z,speed\n", 0), 0u);
+    EXPECT_EQ(csv.rfind("time_s,vessel,x_m,altitude_m,z_m,speed_m_s\n0,debris1,", 0), 0u) << csv.substr(0, 200);
+    EXPECT_NE(csv.find("\n0,debris2,"), std::string::npos);  // every debris has a row at t = 0
     EXPECT_NE(csv.find(",debris2,"), std::string::npos);
     const std::string svg = slurp(dir / "p.svg");
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find("<polyline"), std::string::npos);
     EXPECT_NE(svg.find("debris1 removed at"), std::string::npos);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir / "t.csv.partial"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path().filename() == "t.csv" || entry.path().filename() == "p.svg")
+            << "left behind: " << entry.path();
 }
 
-class BadOptionTest : public ::testing::TestWithParam<const char*> {};
+struct BadOption {
+    const char* arguments;
+    const char* message;  // part of the one line on stderr
+};
 
-TEST_P(BadOptionTest, ExitsWithTwoAndOneLineOnStderr) {
-    const fs::path csv = fs::path(::testing::TempDir()) /
-                         ("never" + std::to_string(std::hash<std::string>{}(GetParam())) + ".csv");
-    fs::remove(csv);
-    const SandboxRun run = runSandbox(std::string(GetParam()) + " --csv " + csv.string());
+void PrintTo(const BadOption& c, std::ostream* out) { *out << c.arguments; }
+
+class BadOptionTest : public ::testing::TestWithParam<BadOption> {};
+
+TEST_P(BadOptionTest, ExitsWithTwoAndOneLineOnStderrBeforeAnythingRuns) {
+    const fs::path outputs = scratchFolder() / "outputs";
+    fs::create_directories(outputs);
+    const fs::path csv = outputs / "never.csv";
+    const SandboxRun run = runSandbox(std::string(GetParam().arguments) + " --csv " + csv.string());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(run.err.rfind("hulkfall-sim: ", 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_FALSE(fs::exists(csv));
-    EXPECT_FALSE(fs::exists(csv.string() + ".partial"));
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_TRUE(fs::is_empty(outputs)) << "an output was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BadOptionTest,
-                         ::testing::Values("--bogus", "--step 0", "--step -0.5", "--step nan",
-                                           "--step abc", "-n -3", "-n 2.5", "--time-limit inf",
-                                           "--height nan", "--seed -1",
-                                           "--plot /nonexistent/dir/plot.svg"));
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadOptionTest,
+    ::testing::Values(
+        BadOption{"--bogus", "--bogus"}, BadOption{"--step 0", "not within [1e-06, 1000]"},
+        BadOption{"--step -0.5", "not within"}, BadOption{"--step nan", "'nan' is not a number"},
+        BadOption{"--step abc", "'abc' is not a number"},
+        BadOption{"--step 1e-300", "'1e-300' is not within"},
+        BadOption{"-n -3", "'-3' is not within [0, 1000000]"},
+        BadOption{"-n 2.5", "'2.5' is not an integer"},
+        BadOption{"--debris 2.5", "'2.5' is not an integer"},
+        BadOption{"--spacing-ms 1.5", "not an integer"},
+        BadOption{"--time-limit inf", "not within"}, BadOption{"--height nan", "not a number"},
+        BadOption{"--height 1e300", "'1e300' is not within [0, 1e+06]"},
+        BadOption{"--spread 1e308", "'1e308' is not within"},
+        BadOption{"--seed -1", "not within [0, 4294967295]"},
+        BadOption{"--seed 4294967296", "not within"},
+        BadOption{"--step 1e-6 --time-limit 1e7", "more than the bound of 1000000000"},
+        BadOption{"--scenario --debris 3", "excludes"},
+        BadOption{"--plot /nonexistent/dir/plot.svg", "/nonexistent/dir/plot.svg: No such file"}));
+
+TEST(SandboxConventionsTest, HelpShowsEachDefaultAndVersionNamesTheModule) {
+    const SandboxRun help = runSandbox("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* shown : {"--debris INT:integer in [0, 1000000]=5", "--step FLOAT:number in [1e-06, 1000]=0.01",
+                              "--time-limit FLOAT:number in [0, 1e+07]=120", "--spacing-ms INT:integer in [0, 1000]=2",
+                              "--height FLOAT:number in [0, 1e+06]=3", "--no-progress"})
+        EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
+    const SandboxRun version = runSandbox("--version");
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("hulkfall-sim 1.0\nmodule ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find(": date \"Jan  4 2013\", version 20111029\n"), std::string::npos) << version.out;
+}
+
+TEST(SandboxReportTest, EachRemovalCarriesWhatTheHostAnsweredRightBeforeIt) {
+    const SandboxRun run = runSandbox("--json --seed 4");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> lines = jsonLines(run.out);
+    const std::vector<json> requests = eventsNamed(lines, "removal_requested");
+    ASSERT_EQ(requests.size(), 5u);
+    for (const json& r : requests) {
+        EXPECT_EQ(r["rule"], "rest") << r;
+        // The airspeed the host gave, unrounded: below 1 m/s however close.
+        ASSERT_TRUE(r["airspeed"].is_number()) << r;
+        EXPECT_LT(r["airspeed"].get<double>(), 1.0) << r;
+        EXPECT_GT(r["airspeed"].get<double>(), 0.5) << r;
+        EXPECT_GE(r["post_step_sum"].get<double>(), 0) << r;
+    }
+    for (const json& contact : eventsNamed(lines, "ground_contact")) {
+        // From about 3 m: about 8 m/s at impact; sliding, and slower, after.
+        EXPECT_GT(contact["impact_speed"].get<double>(), 7) << contact;
+        EXPECT_LT(contact["speed_after"].get<double>(), contact["impact_speed"].get<double>()) << contact;
+        EXPECT_GT(contact["speed_after"].get<double>(), 0) << contact;
+    }
+    const json end = eventsNamed(lines, "end").at(0);
+    EXPECT_EQ(end["reason"], "all_removed");
+    EXPECT_EQ(end["remaining"], 0);
+    EXPECT_TRUE(end["last_vessel"].is_null());
+}
+
+TEST(SandboxReportTest, AloneTheRunSaysItEndedAtTheLimitWithTheLastVesselLeft) {
+    const SandboxRun text = runSandbox("--alone -n 3 --time-limit 5 --seed 6");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("ended at the time limit, 5.00 s: 1 of 3 debris left, debris"),
+              std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(" the last vessel (500 steps)\n"), std::string::npos) << text.out;
+    const json end = eventsNamed(jsonLines(runSandbox("--json --alone -n 1 --time-limit 2").out), "end").at(0);
+    EXPECT_EQ(end["reason"], "time_limit");
+    EXPECT_EQ(end["remaining"], 1);
+    EXPECT_EQ(end["last_vessel"], "debris1");
+}
+
+TEST(SandboxReplayTest, TheSeedFixesTheCreationScheduleAndSoEveryKick) {
+    auto kicks = [](const std::string& arguments) {
+        const std::vector<json> created = eventsNamed(jsonLines(runSandbox(arguments).out), "created");
+        std::vector<json> seen;
+        for (const json& c : created) {
+            if (!c["on_schedule"].get<bool>()) return std::vector<json>{};  // a busy machine: no verdict
+            seen.push_back({c["scheduled_ms"], c["position"], c["thruster_directions"]});
+        }
+        return seen;
+    };
+    // A busy machine may make a creation miss its millisecond; the program
+    // says so, and a few tries find a pair of runs where none did.
+    std::vector<json> first, second;
+    for (int attempt = 0; attempt < 5 && (first.empty() || second.empty()); ++attempt) {
+        first = kicks("--json --seed 9 -n 8 --spacing-ms 3");
+        second = kicks("--json --seed 9 -n 8 --spacing-ms 3");
+    }
+    if (first.empty() || second.empty()) GTEST_SKIP() << "creations kept missing their millisecond";
+    ASSERT_EQ(first.size(), 8u);
+    EXPECT_EQ(first, second);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(first[k][0], 1 + 3 * k);
+}
+
+TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly) {
+    // 200 creations 5 ms apart take a second: the first line must come
+    // while the rest are still being made.
+    const std::string command = std::string(HULKFALL_SIM) +
+                                " --json -n 200 --spacing-ms 5 --csv " +
+                                (scratchFolder() / "t.csv").string() + " 2>" +
+                                (scratchFolder() / "err").string();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    EXPECT_EQ(json::parse(line)["event"], "run");
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    EXPECT_EQ(json::parse(line)["event"], "created");
+    const int status = pclose(pipe);  // closes the reading end first
+    // Killed by SIGPIPE, as seen directly or through the shell.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE))
+        << status;
+    EXPECT_EQ(slurp(scratchFolder() / "err"), "");
+    for (const auto& entry : fs::directory_iterator(scratchFolder()))
+        EXPECT_EQ(entry.path().filename(), "err") << "left behind: " << entry.path();
+}
+
+TEST(SandboxStreamTest, TheShippedDefaultScenarioIsTheBuiltInOne) {
+    const std::vector<json> builtIn = jsonLines(runSandbox("--json --seed 12").out);
+    const std::vector<json> shipped = jsonLines(runSandbox("--json --seed 12 --scenario").out);
+    ASSERT_EQ(builtIn.size(), shipped.size());
+    ASSERT_FALSE(builtIn.empty());
+    for (const char* key : {"step", "time_limit", "spacing_ms", "vessels", "groups", "debris"})
+        EXPECT_EQ(builtIn[0][key], shipped[0][key]) << key;
+    EXPECT_EQ(eventsNamed(builtIn, "summary").size(), 5u);
+    for (std::size_t i = 1; i < builtIn.size(); ++i)
+        EXPECT_EQ(builtIn[i].value("position", json()), shipped[i].value("position", json())) << builtIn[i];
+}
 
 // An add-on tree of the test's own, with the built module and whatever
 // configuration and mesh a case gives it.
@@ -189,7 +271,7 @@ protected:
         std::ofstream(root / relative) << text;
     }
     SandboxRun runIn(const std::string& arguments = "") {
-        return runSandbox("--root " + root.string() + " -n 1 " + arguments);
+        return runSandbox("--no-progress --root " + root.string() + " -n 1 " + arguments);
     }
     fs::path root;
 };
@@ -226,7 +308,7 @@ TEST_F(AddonTreeTest, AMalformedMeshIsAWarningNamingFileAndLineAndTheRunGoesOn) 
                            ":7: expected vertex"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.out.find("1 of 1 debris removed"), std::string::npos);
+    EXPECT_EQ(eventsNamed(jsonLines(runIn("--json").out), "end").at(0)["removed"], 1);
 }
 
 TEST_F(AddonTreeTest, AMissingMeshIsAWarningAndTheRunGoesOn) {

@@ -1,10 +1,11 @@
 // hulkfall-sim: the stand-in host's sandbox. Finds the debris module through
-// its class configuration, releases debris above flat ground, and shows how
-// each is kicked, where it falls, when it rests and which rule removes it.
+// its class configuration, releases debris above flat ground, and shows as
+// it happens how each is kicked, where it falls and when the module asks
+// for its removal.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,12 +17,20 @@
 #endif
 
 #include "class_config.h"
+#include "output_file.h"
+#include "progress.h"
 #include "report.h"
 #include "scenario.h"
+#include "scenario_file.h"
 
 namespace fs = std::filesystem;
+using namespace sandbox;
 
 namespace {
+
+// Exit codes: 1 for a run that could not be made or written, 2 for a usage
+// error found before anything ran.
+constexpr int kFailure = 1, kUsage = 2;
 
 #if defined(_WIN32)
 constexpr const char* kModuleSuffix = ".dll";
@@ -38,136 +47,243 @@ fs::path executablePath() { return fs::read_symlink("/proc/self/exe"); }
 // The program sits in <root>/bin, in the build tree as in an installed one.
 fs::path defaultRoot() { return executablePath().parent_path().parent_path(); }
 
-// A number option that must be finite and at least (or above) a bound.
-CLI::Validator finiteNumber(double bound, bool strictlyAbove) {
-    const std::string description =
-        std::string("finite number ") + (strictlyAbove ? "> " : ">= ") + std::to_string(int(bound));
+int complain(int code, const std::string& message) {
+    std::fprintf(stderr, "hulkfall-sim: %s\n", message.c_str());
+    return code;
+}
+
+std::string rangeText(double low, double high) {
+    return "[" + format("%g", low) + ", " + format("%g", high) + "]";
+}
+
+CLI::Validator integerWithin(long long low, long long high) {
+    const std::string range = "[" + std::to_string(low) + ", " + std::to_string(high) + "]";
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0') return "'" + text + "' is not an integer";
+            if (errno == ERANGE || value < low || value > high)
+                return "'" + text + "' is not within " + range;
+            return "";
+        },
+        "integer in " + range);
+}
+
+CLI::Validator numberWithin(double low, double high) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             char* end = nullptr;
             const double value = std::strtod(text.c_str(), &end);
-            const bool ok = end != text.c_str() && *end == '\0' && std::isfinite(value) &&
-                            (strictlyAbove ? value > bound : value >= bound);
-            return ok ? std::string() : "'" + text + "' is not a " + description;
+            if (end == text.c_str() || *end != '\0' || std::isnan(value))
+                return "'" + text + "' is not a number";
+            if (!(value >= low && value <= high))
+                return "'" + text + "' is not within " + rangeText(low, high);
+            return "";
         },
-        description);
+        "number in " + rangeText(low, high));
 }
 
-// An output file that appears only once the run has succeeded: it is
-// written beside its final name and renamed at the end.
-class OutputFile {
-public:
-    bool open(const std::string& path) {
-        path_ = path;
-        temporary_ = path + ".partial";
-        stream_.open(temporary_, std::ios::binary | std::ios::trunc);
-        return stream_.is_open();
-    }
-    std::ostream& stream() { return stream_; }
-    bool commit() {
-        stream_.close();
-        std::error_code error;
-        if (stream_.fail()) return false;
-        fs::rename(temporary_, path_, error);
-        committed_ = !error;
-        return committed_;
-    }
-    ~OutputFile() {
-        if (!committed_ && !temporary_.empty()) {
-            stream_.close();
-            std::error_code ignored;
-            fs::remove(temporary_, ignored);
-        }
-    }
-
-private:
-    std::string path_, temporary_;
-    std::ofstream stream_;
-    bool committed_ = false;
+struct Settings {
+    Scenario scenario;  // the built-in one, shaped by the options below
+    int debris = 5;
+    bool alone = false;
+    double height = 3, spread = 2;
+    std::optional<unsigned> seed;
+    std::string scenarioPath;
+    bool json = false, noProgress = false, version = false;
+    std::string csvPath, plotPath;
+    std::string root = defaultRoot().string();
 };
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "hulkfall-sim: %s\n", message.c_str());
-    return 1;
+// Writes text to standard output; false, with a message, when it fails.
+bool writeStandardOutput(const std::string& text) {
+    std::unique_ptr<Output> out = Output::standardOutput();
+    out->write(text);
+    if (out->commit()) return true;
+    if (out->readerGone()) exitForClosedPipe();
+    complain(kFailure, out->error());
+    return false;
 }
+
+struct LoadedAddon {
+    standin::LoadedModule* module;
+    fs::path modulePath;
+};
+
+// The module that the class configuration names; exits with a message when
+// there is none.
+std::optional<LoadedAddon> loadAddon(standin::Host& host, const fs::path& root) {
+    std::string error;
+    const fs::path configPath = root / "Config" / "Vessels" / "Hulkfall.cfg";
+    const std::optional<ClassConfig> config = readClassConfig(configPath.string(), &error);
+    const std::string* className = config ? config->require("ClassName", &error) : nullptr;
+    const std::string* moduleName = className ? config->require("Module", &error) : nullptr;
+    if (!moduleName) {
+        complain(kFailure, error);
+        return std::nullopt;
+    }
+    const fs::path modulePath = root / "Modules" / (*moduleName + kModuleSuffix);
+    standin::LoadedModule* module = host.loadModule(modulePath.string(), &error);
+    if (!module) {
+        complain(kFailure, error + " (named by " + configPath.string() + ")");
+        return std::nullopt;
+    }
+    host.setMeshDirectory((root / "Meshes").string());
+    return LoadedAddon{module, modulePath};
+}
+
+// Warnings of the host go to stderr as they come.
+class WarningsToStderr : public RunListener {
+public:
+    void warning(const std::string& text) override {
+        std::fprintf(stderr, "hulkfall-sim: warning: %s\n", text.c_str());
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    sandbox::ScenarioOptions options;
-    std::optional<unsigned> seed;
-    bool json = false;
-    std::string csvPath, plotPath, root = defaultRoot().string();
-
+    installSignalHandling();
+    Settings s;
     CLI::App app("Releases Hulkfall debris in the stand-in host and shows what becomes of it.",
                  "hulkfall-sim");
-    app.add_option("-n,--debris", options.debris, "Number of debris")
-        ->check(CLI::Range(0, 1000000));
-    app.add_flag("--alone", options.alone, "No other vessel: the last debris is never removed");
-    app.add_option("--step", options.stepLength, "Step length, s")->check(finiteNumber(0, true));
-    app.add_option("--time-limit", options.timeLimit, "Simulated time to run at most, s")
-        ->check(finiteNumber(0, false));
-    app.add_option("--height", options.releaseHeight, "Release height above the ground, m")
-        ->check(finiteNumber(0, false));
-    app.add_option("--spread", options.spread, "Release points lie within this of the origin, m")
-        ->check(finiteNumber(0, false));
-    app.add_option("--seed", seed, "Seed of the release points (printed on every run)");
-    app.add_option("--spacing-ms", options.creationSpacingMs,
-                   "Wall-clock wait between creations, ms (the module seeds from its clock)")
-        ->check(CLI::Range(0, 1000));
-    app.add_flag("--json", json, "One JSON object per line instead of the timeline");
-    app.add_option("--csv", csvPath, "Write every debris's trajectory to this CSV file");
-    app.add_option("--plot", plotPath, "Draw altitude and speed over time to this SVG file");
-    app.add_option("--root", root, "Add-on root with Config/, Modules/ and Meshes/")
-        ->capture_default_str();
+    app.option_defaults()->always_capture_default();
+    app.get_formatter()->column_width(34);
+    const Scenario builtIn;
+    app.add_option("-n,--debris", s.debris, "Number of debris (built-in scenario)")
+        ->check(integerWithin(0, limits::kMaxDebris));
+    app.add_flag("--alone", s.alone, "No other vessel: the last debris is never removed (built-in scenario)");
+    app.add_option("--height", s.height, "Release height above the ground, m (built-in scenario)")
+        ->check(numberWithin(0, limits::kMaxDistance));
+    app.add_option("--spread", s.spread,
+                   "Release points lie within this of the centre across, m (built-in scenario)")
+        ->check(numberWithin(0, limits::kMaxDistance));
+    CLI::Option* scenarioOption =
+        app.add_option("--scenario", s.scenarioPath,
+                       "Read the scenario from this TOML file; with no file: "
+                       "Scenarios/Hulkfall/default.toml of the add-on root")
+            ->expected(0, 1);
+    for (const char* name : {"--debris", "--alone", "--height", "--spread"})
+        app.get_option(name)->excludes(scenarioOption);
+    app.add_option("--step", s.scenario.stepLength, "Step length, s")
+        ->check(numberWithin(limits::kMinStep, limits::kMaxStep));
+    app.add_option("--time-limit", s.scenario.timeLimit, "Simulated time to run at most, s")
+        ->check(numberWithin(0, limits::kMaxTimeLimit));
+    app.add_option("--spacing-ms", s.scenario.spacingMs,
+                   "Milliseconds between creations on the module's clock")
+        ->check(integerWithin(0, limits::kMaxSpacingMs));
+    app.add_option("--seed", s.seed, "Seed of the release points; random when not given, printed on every run")
+        ->check(integerWithin(0, 4294967295LL));
+    app.add_flag("--json", s.json, "One JSON object per line instead of the timeline");
+    app.add_option("--csv", s.csvPath, "Write trajectories to this CSV file ('-': standard output)");
+    app.add_option("--plot", s.plotPath, "Draw altitude and speed to this SVG file ('-': standard output)");
+    app.add_flag("--no-progress", s.noProgress, "No progress line on a terminal");
+    app.add_option("--root", s.root, "Add-on root with Config/, Modules/, Meshes/ and Scenarios/");
+    app.add_flag("--version", s.version, "Print the program's version and the module's date and version");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+    } catch (const CLI::CallForHelp&) {
+        return writeStandardOutput(app.help()) ? 0 : kFailure;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "hulkfall-sim: %s (see --help)\n", error.what());
-        return 2;
+        return complain(kUsage, std::string(error.what()) + " (see --help)");
     }
 
-    OutputFile csv, plot;
-    for (auto [path, file] : {std::pair{&csvPath, &csv}, std::pair{&plotPath, &plot}})
-        if (!path->empty() && !file->open(*path)) {
-            std::fprintf(stderr, "hulkfall-sim: cannot write '%s'\n", path->c_str());
-            return 2;
-        }
-    options.seed = seed ? *seed : std::random_device{}();
-    options.keepTrajectories = !csvPath.empty() || !plotPath.empty();
-
-    std::string error;
-    const fs::path configPath = fs::path(root) / "Config" / "Vessels" / "Hulkfall.cfg";
-    const std::optional<sandbox::ClassConfig> config =
-        sandbox::readClassConfig(configPath.string(), &error);
-    if (!config) return fail(error);
-    const std::string* className = config->require("ClassName", &error);
-    const std::string* moduleName = className ? config->require("Module", &error) : nullptr;
-    if (!moduleName) return fail(error);
-
     standin::Host& host = standin::host();
-    const fs::path modulePath = fs::path(root) / "Modules" / (*moduleName + kModuleSuffix);
-    standin::LoadedModule* module = host.loadModule(modulePath.string(), &error);
-    if (!module) return fail(error + " (named by " + configPath.string() + ")");
-    host.setMeshDirectory((fs::path(root) / "Meshes").string());
+    if (s.version) {
+        const std::optional<LoadedAddon> addon = loadAddon(host, s.root);
+        if (!addon) return kFailure;
+        const std::string text =
+            format("hulkfall-sim %s\nmodule %s: date \"%s\", version %d\n", HULKFALL_VERSION,
+                   addon->modulePath.string().c_str(), addon->module->ModuleDate(),
+                   addon->module->GetModuleVersion());
+        host.reset();
+        return writeStandardOutput(text) ? 0 : kFailure;
+    }
 
-    const sandbox::RunHeader header{options.seed, modulePath.string(), module->ModuleDate(),
-                                    module->GetModuleVersion()};
-    sandbox::ScenarioResult result;
-    if (!sandbox::runScenario(options, *module, &result, &error)) return fail(error);
-    for (const std::string& warning : result.warnings)
-        std::fprintf(stderr, "hulkfall-sim: warning: %s\n", warning.c_str());
-    if (json)
-        sandbox::printJsonLines(stdout, header, options, result);
-    else
-        sandbox::printText(stdout, header, options, result);
+    // The scenario: a file, or the built-in one shaped by the options.
+    Scenario scenario = s.scenario;
+    std::string error;
+    if (scenarioOption->count() > 0) {
+        const std::string path = s.scenarioPath.empty()
+                                     ? (fs::path(s.root) / "Scenarios" / "Hulkfall" / "default.toml").string()
+                                     : s.scenarioPath;
+        std::optional<Scenario> read = readScenarioFile(path, &error);
+        if (!read) return complain(kUsage, error);
+        scenario = *read;
+        if (app.count("--step")) scenario.stepLength = s.scenario.stepLength;
+        if (app.count("--time-limit")) scenario.timeLimit = s.scenario.timeLimit;
+        if (app.count("--spacing-ms")) scenario.spacingMs = s.scenario.spacingMs;
+    } else {
+        scenario.groups.front().count = s.debris;
+        scenario.groups.front().release.y = s.height;
+        scenario.groups.front().spread = s.spread;
+        if (s.alone) scenario.vessels.clear();
+    }
+    if (scenario.stepCount() > limits::kMaxSteps)
+        return complain(kUsage, format("a time limit of %g s at steps of %g s would take %.3g steps, "
+                                       "more than the bound of %.0f",
+                                       scenario.timeLimit, scenario.stepLength, scenario.stepCount(),
+                                       limits::kMaxSteps));
 
-    if (!csvPath.empty()) sandbox::writeCsv(csv.stream(), result);
-    if (!plotPath.empty()) sandbox::writeSvg(plot.stream(), result);
-    for (auto [path, file] : {std::pair{&csvPath, &csv}, std::pair{&plotPath, &plot}})
-        if (!path->empty() && !file->commit()) return fail("cannot write '" + *path + "'");
+    // Outputs: checked and opened before anything runs.
+    std::vector<std::string> paths;
+    for (const std::string* path : {&s.csvPath, &s.plotPath})
+        if (!path->empty()) paths.push_back(*path);
+    if (const std::string problem = checkOutputPaths(paths); !problem.empty())
+        return complain(kUsage, problem);
+    bool timelineShown = true;
+    for (const std::string& path : paths)
+        if (isStandardOutput(path)) {
+            if (s.json) return complain(kUsage, "--json and '" + path + "' both want standard output");
+            timelineShown = false;
+        }
+    std::unique_ptr<Output> out = Output::standardOutput(), csv, plot;
+    for (auto [path, file] : {std::pair{&s.csvPath, &csv}, std::pair{&s.plotPath, &plot}})
+        if (!path->empty() && !(*file = Output::open(*path, &error))) return complain(kUsage, error);
+
+    const std::optional<LoadedAddon> addon = loadAddon(host, s.root);
+    if (!addon) return kFailure;
+
+    const unsigned seed = s.seed ? *s.seed : std::random_device{}();
+    if (!timelineShown) std::fprintf(stderr, "hulkfall-sim: seed %u\n", seed);
+    const RunHeader header{HULKFALL_VERSION, seed, addon->modulePath.string(),
+                           addon->module->ModuleDate(), addon->module->GetModuleVersion(), &scenario};
+    std::vector<std::unique_ptr<RunListener>> listeners;
+    listeners.push_back(std::make_unique<WarningsToStderr>());
+    if (timelineShown) listeners.push_back(s.json ? makeJsonLines(*out, header) : makeTimeline(*out, header));
+    if (csv) listeners.push_back(makeCsv(*csv));
+    if (plot) listeners.push_back(makeSvgPlot(*plot));
+
+    Output* outputs[] = {out.get(), csv.get(), plot.get()};
+    Progress progress(!s.noProgress);
+    RunControl control;
+    control.seed = seed;
+    for (const auto& listener : listeners) control.listeners.push_back(listener.get());
+    control.stopRequested = [&] {
+        for (Output* output : outputs)
+            if (output && output->failed()) return true;
+        return false;
+    };
+    control.progress = [&](double time, int live, long long steps) { progress.update(time, live, steps); };
+    RunSummary summary;
+    const bool ran = runScenario(host, scenario, *addon->module, control, &summary, &error);
+    progress.clear();
+    if (!ran) return complain(kFailure, error);
+    for (Output* output : outputs)
+        if (output && output->readerGone()) exitForClosedPipe();
+    if (summary.missedSchedule > 0)
+        std::fprintf(stderr,
+                     "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
+                     "the module's clock; their kicks may not replay\n",
+                     summary.missedSchedule, static_cast<int>(summary.debris.size()));
+
+    for (Output* output : outputs)
+        if (output && !output->commit()) {
+            if (output->readerGone()) exitForClosedPipe();
+            return complain(kFailure, output->error());
+        }
     host.reset();
     return 0;
 }

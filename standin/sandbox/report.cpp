@@ -1,228 +1,386 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "call_log.h"
+
 namespace sandbox {
+
+std::string format(const char* pattern, ...) {
+    va_list arguments;
+    va_start(arguments, pattern);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    va_end(again);
+    return text;
+}
+
 namespace {
 
-const char* eventName(EventKind kind) {
-    switch (kind) {
-    case EventKind::Created: return "created";
-    case EventKind::GroundContact: return "ground_contact";
-    case EventKind::RemovalRequested: return "removal_requested";
-    case EventKind::Removed: return "removed";
+using nlohmann::json;
+using standin::formatNumber;
+
+std::string vector3(const VECTOR3& v, int decimals) {
+    return format("(%.*f, %.*f, %.*f)", decimals, v.x, decimals, v.y, decimals, v.z);
+}
+
+std::string timeText(double time) { return time < 0 ? "-" : format("%.2f s", time); }
+
+const char* ruleName(RemovalReason reason) {
+    switch (reason) {
+    case RemovalReason::AfterAirspeed: return "rest";
+    case RemovalReason::AfterVesselCount: return "time";
+    case RemovalReason::Unknown: break;
     }
     return "?";
 }
 
-std::string vector3(const VECTOR3& v, int decimals) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.*f, %.*f, %.*f)", decimals, v.x, decimals, v.y, decimals,
-                  v.z);
-    return text;
+std::string directionsText(const std::vector<ThrusterDirection>& directions) {
+    std::string text;
+    for (const ThrusterDirection& d : directions)
+        text += (text.empty() ? "" : ", ") + format("T%d to ", d.thruster) + vector3(d.direction, 0);
+    return text.empty() ? "no thruster direction" : text;
 }
 
-nlohmann::json array(const VECTOR3& v) { return {v.x, v.y, v.z}; }
-
-// A time that may be unset (negative) as a JSON value.
-nlohmann::json optionalTime(double time) { return time < 0 ? nlohmann::json() : nlohmann::json(time); }
-
-std::string timeText(double time) {
-    if (time < 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", time);
-    return text;
+std::string meshText(const MeshInfo& mesh) {
+    if (!mesh.summary.read) return "\"" + mesh.name + "\": not read";
+    return format("\"%s\": %d groups, %d vertices, %d triangles", mesh.name.c_str(),
+                  mesh.summary.groups, mesh.summary.vertices, mesh.summary.triangles);
 }
 
-int removedCount(const ScenarioResult& result) {
-    return static_cast<int>(std::count_if(result.debris.begin(), result.debris.end(),
-                                          [](const DebrisReport& d) { return d.removedAt >= 0; }));
+std::string endText(const RunSummary& summary) {
+    const int total = static_cast<int>(summary.debris.size());
+    const std::string steps = format("%lld steps", summary.steps);
+    std::string text;
+    switch (summary.reason) {
+    case EndReason::AllRemoved:
+        return format("ended at %.2f s: every debris removed (%s)", summary.endTime, steps.c_str());
+    case EndReason::TimeLimit:
+        text = format("ended at the time limit, %.2f s: %d of %d debris left", summary.endTime,
+                      total - summary.removed, total);
+        break;
+    case EndReason::Stopped:
+        text = format("stopped at %.2f s: %d of %d debris left", summary.endTime,
+                      total - summary.removed, total);
+        break;
+    }
+    if (!summary.lastVessel.empty()) text += ", " + summary.lastVessel + " the last vessel";
+    return text + " (" + steps + ")";
 }
 
-}  // namespace
+class Timeline : public RunListener {
+public:
+    Timeline(Output& out, const RunHeader& header) : out_(out), header_(header) {}
 
-void printText(std::FILE* out, const RunHeader& header, const ScenarioOptions& options,
-               const ScenarioResult& result) {
-    std::fprintf(out, "seed %u (replay the release points with --seed %u)\n", header.seed,
-                 header.seed);
-    std::fprintf(out, "module %s: date \"%s\", version %d\n", header.modulePath.c_str(),
-                 header.moduleDate.c_str(), header.moduleVersion);
-    std::fprintf(out, "mesh %s\n", result.meshes.c_str());
-    std::fprintf(out, "%d debris, %s, step %g s, time limit %g s\n\n", options.debris,
-                 options.alone ? "no other vessel" : "beside the vessel 'user'",
-                 options.stepLength, options.timeLimit);
-    for (const Event& e : result.events) {
-        const DebrisReport& d = result.debris[e.debris];
-        std::fprintf(out, "%9.3f s  %-9s ", e.time, d.name.c_str());
+    void begin() override {
+        const Scenario& s = *header_.scenario;
+        line(format("seed %u (replay this run with --seed %u)", header_.seed, header_.seed));
+        line(format("module %s: date \"%s\", version %d", header_.modulePath.c_str(),
+                    header_.moduleDate.c_str(), header_.moduleVersion));
+        std::string others;
+        for (const PlainVessel& v : s.vessels) others += (others.empty() ? "" : ", ") + v.name;
+        line(format("scenario %s: %d debris, %s; step %g s, time limit %g s; creations from 1 ms "
+                    "after load, %d ms apart",
+                    s.source.c_str(), s.debrisCount(),
+                    others.empty() ? "no other vessel" : ("beside " + others).c_str(),
+                    s.stepLength, s.timeLimit, s.spacingMs));
+        line("");
+    }
+
+    void event(const Event& e, const DebrisReport& d) override {
+        const std::string head = format("%9.3f s  %-9s ", e.time, d.name.c_str());
         switch (e.kind) {
-        case EventKind::Created:
-            std::fprintf(out, "created at %s, kicked along %s\n", vector3(e.position, 2).c_str(),
-                         vector3(d.kick, 0).c_str());
+        case EventKind::Created: {
+            std::string clock = e.scheduledMs < 0 ? std::string("during the run")
+                                                  : format("at %ld ms on the module's clock", e.scheduledMs);
+            if (!e.onSchedule) clock += " (missed: its kick may not replay)";
+            line(head + "created at " + vector3(e.position, 2) + ", " + clock + "; the module set " +
+                 directionsText(e.directions));
+            if (e.debris == 0)
+                for (const MeshInfo& mesh : e.meshes) line("mesh " + meshText(mesh));
             break;
+        }
         case EventKind::GroundContact:
-            std::fprintf(out, "touches the ground at %s at %.2f m/s\n",
-                         vector3(e.position, 2).c_str(), e.speed);
+            line(head + "touches the ground at " + vector3(e.position, 2) +
+                 format(": %.2f m/s before contact, %.2f m/s after", e.impactSpeed, e.speedAfter));
             break;
         case EventKind::RemovalRequested:
-            if (e.rule == "rest")
-                std::fprintf(out, "asks to be removed: at rest on the ground, %.2f m/s\n", e.speed);
-            else
-                std::fprintf(out, "asks to be removed: the shared clock reads %.2f s > 6000 s\n",
-                             e.sharedClock);
+            switch (e.reason) {
+            case RemovalReason::AfterAirspeed:
+                line(head + "asks to be removed right after the host answered airspeed " +
+                     formatNumber(e.answers.airspeed) + " m/s (rest rule)");
+                break;
+            case RemovalReason::AfterVesselCount:
+                line(head + format("asks to be removed right after the host answered %u vessels "
+                                   "(time rule); clbkPostStep has been handed ",
+                                   e.answers.vesselCount) +
+                     formatNumber(e.postStepLengthSum) + " s in all");
+                break;
+            case RemovalReason::Unknown:
+                line(head + "asks to be removed, with no query answered before it");
+                break;
+            }
             break;
         case EventKind::Removed:
-            std::fprintf(out, "removed by the host (ovcExit)\n");
+            line(head + "removed by the host (ovcExit)");
             break;
         }
     }
-    std::fprintf(out, "\n%-9s  %-12s  %-22s  %-13s  %-11s  %-4s  %s\n", "debris", "kick",
-                 "released at", "first contact", "removed", "rule", "last position");
-    for (const DebrisReport& d : result.debris)
-        std::fprintf(out, "%-9s  %-12s  %-22s  %-13s  %-11s  %-4s  %s\n", d.name.c_str(),
-                     vector3(d.kick, 0).c_str(), vector3(d.released, 2).c_str(),
-                     timeText(d.firstContact).c_str(), timeText(d.removedAt).c_str(),
-                     d.rule.empty() ? "-" : d.rule.c_str(), vector3(d.lastPosition, 2).c_str());
-    std::fprintf(out, "\n%d of %d debris removed; %.2f s simulated in %d steps\n",
-                 removedCount(result), options.debris, result.endTime, result.steps);
+
+    void end(const RunSummary& summary) override {
+        line("");
+        line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", "debris", "kick", "released at",
+                    "first contact", "removed", "rule", "last position"));
+        for (const DebrisReport& d : summary.debris)
+            line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", d.name.c_str(),
+                        d.directions.empty() ? "-" : vector3(d.directions.front().direction, 0).c_str(),
+                        vector3(d.released, 2).c_str(), timeText(d.firstContact).c_str(),
+                        timeText(d.removedAt).c_str(),
+                        d.removalRequested ? ruleName(d.reason) : "-",
+                        vector3(d.lastPosition, 2).c_str()));
+        line("");
+        line(endText(summary));
+    }
+
+private:
+    void line(const std::string& text) {
+        out_.write(text);
+        out_.endLine();
+    }
+    Output& out_;
+    RunHeader header_;
+};
+
+json array(const VECTOR3& v) { return {v.x, v.y, v.z}; }
+json optionalTime(double time) { return time < 0 ? json() : json(time); }
+json directionsJson(const std::vector<ThrusterDirection>& directions) {
+    json list = json::array();
+    for (const ThrusterDirection& d : directions)
+        list.push_back({{"thruster", d.thruster}, {"direction", array(d.direction)}});
+    return list;
 }
 
-void printJsonLines(std::FILE* out, const RunHeader& header, const ScenarioOptions& options,
-                    const ScenarioResult& result) {
-    auto emit = [out](const nlohmann::json& object) {
-        std::fprintf(out, "%s\n", object.dump().c_str());
-    };
-    emit({{"event", "run"},
-          {"seed", header.seed},
-          {"module", header.modulePath},
-          {"module_date", header.moduleDate},
-          {"module_version", header.moduleVersion},
-          {"meshes", result.meshes},
-          {"debris", options.debris},
-          {"alone", options.alone},
-          {"step", options.stepLength},
-          {"time_limit", options.timeLimit}});
-    for (const Event& e : result.events) {
-        nlohmann::json object = {{"event", eventName(e.kind)},
-                                 {"time", e.time},
-                                 {"vessel", result.debris[e.debris].name},
-                                 {"position", array(e.position)},
-                                 {"speed", e.speed},
-                                 {"shared_clock", e.sharedClock}};
-        if (e.kind == EventKind::Created) object["direction"] = array(result.debris[e.debris].kick);
-        if (e.kind == EventKind::RemovalRequested) object["rule"] = e.rule;
+class JsonLines : public RunListener {
+public:
+    JsonLines(Output& out, const RunHeader& header) : out_(out), header_(header) {}
+
+    void begin() override {
+        const Scenario& s = *header_.scenario;
+        json vessels = json::array(), groups = json::array();
+        for (const PlainVessel& v : s.vessels)
+            vessels.push_back({{"name", v.name}, {"position", array(v.position)}});
+        for (const DebrisGroup& g : s.groups)
+            groups.push_back({{"count", g.count}, {"release", array(g.release)}, {"spread", g.spread},
+                              {"velocity", array(g.velocity)}, {"created_at", g.createdAt}});
+        emit({{"event", "run"},
+              {"program_version", header_.programVersion},
+              {"seed", header_.seed},
+              {"module", header_.modulePath},
+              {"module_date", header_.moduleDate},
+              {"module_version", header_.moduleVersion},
+              {"scenario", s.source},
+              {"step", s.stepLength},
+              {"time_limit", s.timeLimit},
+              {"spacing_ms", s.spacingMs},
+              {"vessels", vessels},
+              {"groups", groups},
+              {"debris", s.debrisCount()}});
+    }
+
+    void event(const Event& e, const DebrisReport& d) override {
+        json object = {{"event", ""}, {"time", e.time}, {"vessel", d.name}, {"position", array(e.position)}};
+        switch (e.kind) {
+        case EventKind::Created: {
+            object["event"] = "created";
+            object["velocity"] = array(e.velocity);
+            object["thruster_directions"] = directionsJson(e.directions);
+            json meshes = json::array();
+            for (const MeshInfo& m : e.meshes)
+                meshes.push_back({{"name", m.name}, {"read", m.summary.read},
+                                  {"groups", m.summary.groups}, {"vertices", m.summary.vertices},
+                                  {"triangles", m.summary.triangles}});
+            object["meshes"] = meshes;
+            object["scheduled_ms"] = e.scheduledMs < 0 ? json() : json(e.scheduledMs);
+            object["on_schedule"] = e.onSchedule;
+            break;
+        }
+        case EventKind::GroundContact:
+            object["event"] = "ground_contact";
+            object["impact_speed"] = e.impactSpeed;
+            object["speed_after"] = e.speedAfter;
+            break;
+        case EventKind::RemovalRequested:
+            object["event"] = "removal_requested";
+            object["rule"] = e.reason == RemovalReason::Unknown ? json() : json(ruleName(e.reason));
+            if (e.reason == RemovalReason::AfterAirspeed) object["airspeed"] = e.answers.airspeed;
+            if (e.reason == RemovalReason::AfterVesselCount)
+                object["vessel_count"] = e.answers.vesselCount;
+            object["post_step_sum"] = e.postStepLengthSum;
+            break;
+        case EventKind::Removed:
+            object["event"] = "removed";
+            break;
+        }
         emit(object);
     }
-    for (const DebrisReport& d : result.debris)
-        emit({{"event", "summary"},
-              {"vessel", d.name},
-              {"direction", array(d.kick)},
-              {"released", array(d.released)},
-              {"first_contact", optionalTime(d.firstContact)},
-              {"removed_at", optionalTime(d.removedAt)},
-              {"rule", d.rule.empty() ? nlohmann::json() : nlohmann::json(d.rule)},
-              {"last_position", array(d.lastPosition)}});
-    emit({{"event", "end"},
-          {"time", result.endTime},
-          {"steps", result.steps},
-          {"removed", removedCount(result)}});
-}
 
-void writeCsv(std::ostream& out, const ScenarioResult& result) {
-    out << "time,vessel,x,y,z,speed\n";
-    char line[160];
-    for (const DebrisReport& d : result.debris)
-        for (const Sample& s : d.trajectory) {
-            std::snprintf(line, sizeof line, "%.4f,%s,%.4f,%.4f,%.4f,%.4f\n", s.time,
-                          d.name.c_str(), s.position.x, s.position.y, s.position.z, s.speed);
-            out << line;
-        }
-}
+    void end(const RunSummary& summary) override {
+        for (const DebrisReport& d : summary.debris)
+            emit({{"event", "summary"},
+                  {"vessel", d.name},
+                  {"thruster_directions", directionsJson(d.directions)},
+                  {"released", array(d.released)},
+                  {"first_contact", optionalTime(d.firstContact)},
+                  {"removed_at", optionalTime(d.removedAt)},
+                  {"rule", d.removalRequested && d.reason != RemovalReason::Unknown
+                               ? json(ruleName(d.reason)) : json()},
+                  {"last_position", array(d.lastPosition)}});
+        const char* reason = summary.reason == EndReason::AllRemoved  ? "all_removed"
+                             : summary.reason == EndReason::TimeLimit ? "time_limit"
+                                                                      : "stopped";
+        const int total = static_cast<int>(summary.debris.size());
+        emit({{"event", "end"},
+              {"reason", reason},
+              {"time", summary.endTime},
+              {"steps", summary.steps},
+              {"removed", summary.removed},
+              {"remaining", total - summary.removed},
+              {"last_vessel", summary.lastVessel.empty() ? json() : json(summary.lastVessel)},
+              {"missed_schedule", summary.missedSchedule}});
+    }
 
-namespace {
+private:
+    void emit(const json& object) {
+        out_.write(object.dump());
+        out_.endLine();
+    }
+    Output& out_;
+    RunHeader header_;
+};
 
-// One panel of the plot: a value of every debris over time.
-struct Panel {
-    const char* title;
-    const char* unit;
-    double (*value)(const Sample&);
-    double top;  // pixels from the top of the picture
+class Csv : public RunListener {
+public:
+    explicit Csv(Output& out) : out_(out) {}
+    void begin() override {
+        out_.write("time_s,vessel,x_m,altitude_m,z_m,speed_m_s");
+        out_.endLine();
+    }
+    void sample(const Sample& s, const DebrisReport& d) override {
+        out_.write(format("%.9g,%s,%.9g,%.9g,%.9g,%.9g", s.time, d.name.c_str(), s.position.x,
+                          s.position.y, s.position.z, s.speed));
+        out_.endLine();
+    }
+
+private:
+    Output& out_;
+};
+
+// A debris's samples thinned as they come: when the list is full, every
+// other one goes and the stride doubles.
+struct Thinned {
+    static constexpr std::size_t kLimit = 4000;
+    std::vector<Sample> kept;
+    long long stride = 1, seen = 0;
+    Sample last{};
+    void add(const Sample& s) {
+        last = s;
+        if (seen++ % stride != 0) return;
+        kept.push_back(s);
+        if (kept.size() < kLimit) return;
+        for (std::size_t i = 0; i < kept.size() / 2; ++i) kept[i] = kept[2 * i];
+        kept.resize(kept.size() / 2);
+        stride *= 2;
+    }
 };
 
 constexpr double kWidth = 800, kPanelHeight = 260, kLeft = 70, kRight = 20;
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e",
                                 "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
 
-void drawPanel(std::ostream& out, const ScenarioResult& result, const Panel& panel,
-               double endTime) {
-    double highest = 0;
-    for (const DebrisReport& d : result.debris)
-        for (const Sample& s : d.trajectory) highest = std::max(highest, panel.value(s));
-    if (!(highest > 0)) highest = 1;
-    const double plotTop = panel.top + 30, plotHeight = kPanelHeight - 60;
-    const double plotWidth = kWidth - kLeft - kRight;
-    auto x = [&](double t) { return kLeft + plotWidth * t / endTime; };
-    auto y = [&](double v) { return plotTop + plotHeight * (1 - v / highest); };
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "<text x='%g' y='%g' font-size='14'>%s (%s)</text>\n"
-                  "<rect x='%g' y='%g' width='%g' height='%g' fill='none' stroke='#999'/>\n"
-                  "<text x='%g' y='%g' font-size='11' text-anchor='end'>%.3g</text>\n"
-                  "<text x='%g' y='%g' font-size='11' text-anchor='end'>0</text>\n",
-                  kLeft, panel.top + 18, panel.title, panel.unit, kLeft, plotTop, plotWidth,
-                  plotHeight, kLeft - 5, plotTop + 10, highest, kLeft - 5, plotTop + plotHeight);
-    out << text;
-    std::snprintf(text, sizeof text,
-                  "<text x='%g' y='%g' font-size='11'>0 s</text>\n"
-                  "<text x='%g' y='%g' font-size='11' text-anchor='end'>%.3g s</text>\n",
-                  kLeft, plotTop + plotHeight + 15, kLeft + plotWidth, plotTop + plotHeight + 15,
-                  endTime);
-    out << text;
-    for (std::size_t i = 0; i < result.debris.size(); ++i) {
-        const DebrisReport& d = result.debris[i];
-        if (d.trajectory.empty()) continue;
-        const char* colour = kColours[i % (sizeof kColours / sizeof *kColours)];
-        out << "<polyline fill='none' stroke='" << colour << "' stroke-width='1.5' points='";
-        // At most about one point per pixel column keeps long runs small.
-        const std::size_t stride = std::max<std::size_t>(1, d.trajectory.size() / 2000);
-        for (std::size_t k = 0; k < d.trajectory.size(); k += stride) {
-            std::snprintf(text, sizeof text, "%.1f,%.1f ", x(d.trajectory[k].time),
-                          y(panel.value(d.trajectory[k])));
-            out << text;
-        }
-        out << "'/>\n";
-        if (d.removedAt >= 0) {
-            std::snprintf(text, sizeof text,
-                          "<circle cx='%.1f' cy='%.1f' r='4' fill='none' stroke='%s'>"
-                          "<title>%s removed at %.2f s (%s rule)</title></circle>\n",
-                          x(d.removedAt), y(panel.value(d.trajectory.back())), colour,
-                          d.name.c_str(), d.removedAt, d.rule.c_str());
-            out << text;
+class SvgPlot : public RunListener {
+public:
+    explicit SvgPlot(Output& out) : out_(out) {}
+    void sample(const Sample& s, const DebrisReport&) override {
+        const std::size_t index = static_cast<std::size_t>(s.debris);
+        if (index >= tracks_.size()) tracks_.resize(index + 1);
+        tracks_[index].add(s);
+    }
+    void end(const RunSummary& summary) override {
+        const double height = 2 * kPanelHeight + 30;
+        const double endTime = summary.endTime > 0 ? summary.endTime : 1;
+        out_.write(format("<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g' "
+                          "font-family='sans-serif'>\n<rect width='100%%' height='100%%' fill='white'/>\n",
+                          kWidth, height));
+        panel(summary, "Altitude", "m", [](const Sample& s) { return s.position.y; }, 0, endTime);
+        panel(summary, "Speed", "m/s", [](const Sample& s) { return s.speed; }, kPanelHeight, endTime);
+        double legendX = kLeft;
+        for (std::size_t i = 0; i < summary.debris.size() && i < 10; ++i, legendX += 75)
+            out_.write(format("<text x='%g' y='%g' font-size='12' fill='%s'>%s</text>\n", legendX,
+                              height - 8, kColours[i], summary.debris[i].name.c_str()));
+        out_.write(format("<text x='%g' y='%g' font-size='12' text-anchor='end'>circles: "
+                          "removals</text>\n</svg>\n", kWidth - kRight, height - 8));
+    }
+
+private:
+    void panel(const RunSummary& summary, const char* title, const char* unit,
+               double (*value)(const Sample&), double top, double endTime) {
+        double highest = 0;
+        for (const Thinned& t : tracks_)
+            for (const Sample& s : t.kept) highest = std::max(highest, value(s));
+        if (!(highest > 0)) highest = 1;
+        const double plotTop = top + 30, plotHeight = kPanelHeight - 60;
+        const double plotWidth = kWidth - kLeft - kRight;
+        auto x = [&](double t) { return kLeft + plotWidth * t / endTime; };
+        auto y = [&](double v) { return plotTop + plotHeight * (1 - v / highest); };
+        out_.write(format("<text x='%g' y='%g' font-size='14'>%s (%s)</text>\n"
+                          "<rect x='%g' y='%g' width='%g' height='%g' fill='none' stroke='#999'/>\n"
+                          "<text x='%g' y='%g' font-size='11' text-anchor='end'>%.3g</text>\n"
+                          "<text x='%g' y='%g' font-size='11' text-anchor='end'>0</text>\n"
+                          "<text x='%g' y='%g' font-size='11'>0 s</text>\n"
+                          "<text x='%g' y='%g' font-size='11' text-anchor='end'>%.3g s</text>\n",
+                          kLeft, top + 18, title, unit, kLeft, plotTop, plotWidth, plotHeight,
+                          kLeft - 5, plotTop + 10, highest, kLeft - 5, plotTop + plotHeight, kLeft,
+                          plotTop + plotHeight + 15, kLeft + plotWidth, plotTop + plotHeight + 15,
+                          endTime));
+        for (std::size_t i = 0; i < tracks_.size() && i < summary.debris.size(); ++i) {
+            const Thinned& track = tracks_[i];
+            if (track.kept.empty()) continue;
+            const char* colour = kColours[i % (sizeof kColours / sizeof *kColours)];
+            std::string points;
+            for (const Sample& s : track.kept) points += format("%.1f,%.1f ", x(s.time), y(value(s)));
+            points += format("%.1f,%.1f", x(track.last.time), y(value(track.last)));
+            out_.write(format("<polyline fill='none' stroke='%s' stroke-width='1.5' points='%s'/>\n",
+                              colour, points.c_str()));
+            const DebrisReport& d = summary.debris[i];
+            if (d.removedAt >= 0)
+                out_.write(format("<circle cx='%.1f' cy='%.1f' r='4' fill='none' stroke='%s'>"
+                                  "<title>%s removed at %.2f s (%s rule)</title></circle>\n",
+                                  x(d.removedAt), y(value(track.last)), colour, d.name.c_str(),
+                                  d.removedAt, ruleName(d.reason)));
         }
     }
-}
+
+    Output& out_;
+    std::vector<Thinned> tracks_;
+};
 
 }  // namespace
 
-void writeSvg(std::ostream& out, const ScenarioResult& result) {
-    const double height = 2 * kPanelHeight + 30;
-    const double endTime = result.endTime > 0 ? result.endTime : 1;
-    out << "<svg xmlns='http://www.w3.org/2000/svg' width='" << kWidth << "' height='" << height
-        << "' font-family='sans-serif'>\n<rect width='100%' height='100%' fill='white'/>\n";
-    drawPanel(out, result,
-              {"Altitude", "m", [](const Sample& s) { return s.position.y; }, 0}, endTime);
-    drawPanel(out, result, {"Speed", "m/s", [](const Sample& s) { return s.speed; }, kPanelHeight},
-              endTime);
-    double legendX = kLeft;
-    for (std::size_t i = 0; i < result.debris.size() && i < 10; ++i) {
-        out << "<text x='" << legendX << "' y='" << height - 8 << "' font-size='12' fill='"
-            << kColours[i] << "'>" << result.debris[i].name << "</text>\n";
-        legendX += 75;
-    }
-    out << "<text x='" << kWidth - kRight << "' y='" << height - 8
-        << "' font-size='12' text-anchor='end'>circles: removals</text>\n</svg>\n";
+std::unique_ptr<RunListener> makeTimeline(Output& out, const RunHeader& header) {
+    return std::make_unique<Timeline>(out, header);
 }
+std::unique_ptr<RunListener> makeJsonLines(Output& out, const RunHeader& header) {
+    return std::make_unique<JsonLines>(out, header);
+}
+std::unique_ptr<RunListener> makeCsv(Output& out) { return std::make_unique<Csv>(out); }
+std::unique_ptr<RunListener> makeSvgPlot(Output& out) { return std::make_unique<SvgPlot>(out); }
 
 }  // namespace sandbox

@@ -1,6 +1,6 @@
 #include "scenario.h"
 
-#include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -8,44 +8,77 @@
 #include "physics.h"
 
 namespace sandbox {
+
+int Scenario::debrisCount() const {
+    int count = 0;
+    for (const DebrisGroup& group : groups) count += group.count;
+    return count;
+}
+
+double Scenario::stepCount() const { return std::ceil(timeLimit / stepLength - 0.5); }
+
 namespace {
 
-constexpr double kRestingAirspeed = 1.0;  // m/s, below which a debris on the ground rests
+using Clock = std::chrono::steady_clock;
 
-// Turns the host's notices into the scenario's events.
+// Turns the host's notices into events, kept until the host returns to the
+// run loop: listeners never run inside a module's callback.
 class Recorder : public standin::HostObserver {
 public:
-    explicit Recorder(ScenarioResult& result) : result_(result) {}
+    Recorder(standin::Host& host, RunSummary& summary) : host_(host), summary_(summary) {}
 
     void track(OBJHANDLE handle, int index) { indices_[handle] = index; }
-    int removed() const { return removed_; }
+    std::vector<Event>& pending() { return pending_; }
+    std::vector<ThrusterDirection> takeDirections() {
+        std::vector<ThrusterDirection> taken;
+        taken.swap(directions_);
+        return taken;
+    }
 
-    void removalRequested(const standin::Vessel& vessel) override {
+    void thrusterDirectionSet(const standin::Vessel&, const standin::Thruster& thruster) override {
+        directions_.push_back({thruster.id, thruster.direction});
+    }
+
+    void removalRequested(const standin::Vessel& vessel,
+                          const standin::CallbackAnswers& answers) override {
         const int index = indexOf(vessel);
         if (index < 0) return;
-        // The module tests the rest rule first; a second request in the same
-        // step can only come from the time rule.
-        const bool resting = vessel.groundContact && vessel.airspeed < kRestingAirspeed;
-        const std::string rule = vessel.removalRequests == 1 && resting ? "rest" : "time";
-        DebrisReport& report = result_.debris[index];
-        if (report.rule.empty()) report.rule = rule;
-        add(EventKind::RemovalRequested, index, vessel, rule);
+        Event event = make(EventKind::RemovalRequested, index, vessel);
+        using Query = standin::CallbackAnswers::Query;
+        event.reason = answers.last == Query::Airspeed      ? RemovalReason::AfterAirspeed
+                       : answers.last == Query::VesselCount ? RemovalReason::AfterVesselCount
+                                                            : RemovalReason::Unknown;
+        event.answers = answers;
+        event.postStepLengthSum = host_.postStepLengthSum();
+        DebrisReport& report = summary_.debris[index];
+        if (!report.removalRequested) report.reason = event.reason;
+        report.removalRequested = true;
+        pending_.push_back(event);
     }
 
     void vesselRemoved(const standin::Vessel& vessel) override {
         const int index = indexOf(vessel);
         if (index < 0) return;
-        result_.debris[index].removedAt = standin::host().simTime();
-        result_.debris[index].lastPosition = vessel.position;
-        ++removed_;
-        add(EventKind::Removed, index, vessel, "");
+        summary_.debris[index].removedAt = host_.simTime();
+        summary_.debris[index].lastPosition = vessel.position;
+        ++summary_.removed;
+        pending_.push_back(make(EventKind::Removed, index, vessel));
     }
 
-    void warning(const std::string& text) override { result_.warnings.push_back(text); }
+    void warning(const std::string& text) override { warnings_.push_back(text); }
+    std::vector<std::string> takeWarnings() {
+        std::vector<std::string> taken;
+        taken.swap(warnings_);
+        return taken;
+    }
 
-    void add(EventKind kind, int index, const standin::Vessel& vessel, const std::string& rule) {
-        result_.events.push_back({kind, standin::host().simTime(), index, rule, vessel.position,
-                                  vessel.airspeed, standin::host().postStepLengthSum()});
+    Event make(EventKind kind, int index, const standin::Vessel& vessel) const {
+        Event event{};
+        event.kind = kind;
+        event.time = host_.simTime();
+        event.debris = index;
+        event.position = vessel.position;
+        return event;
     }
 
 private:
@@ -54,84 +87,203 @@ private:
         return found == indices_.end() ? -1 : found->second;
     }
 
-    ScenarioResult& result_;
+    standin::Host& host_;
+    RunSummary& summary_;
     std::unordered_map<OBJHANDLE, int> indices_;
-    int removed_ = 0;
+    std::vector<Event> pending_;
+    std::vector<ThrusterDirection> directions_;
+    std::vector<std::string> warnings_;
 };
 
-std::string describeMeshes(const standin::Vessel& vessel) {
-    std::string text;
-    for (std::size_t m = 0; m < vessel.meshes.size(); ++m) {
-        if (!text.empty()) text += "; ";
-        text += "\"" + vessel.meshes[m] + "\"";
-        if (m < vessel.meshSummaries.size() && vessel.meshSummaries[m].read) {
-            const standin::MeshSummary& s = vessel.meshSummaries[m];
-            text += ": " + std::to_string(s.groups) + " groups, " + std::to_string(s.vertices) +
-                    " vertices, " + std::to_string(s.triangles) + " triangles";
-        } else {
-            text += ": not read";
-        }
+// The debris a run has created and not yet seen removed.
+struct LiveDebris {
+    int index;
+    OBJHANDLE handle;
+    double speed;  // at the end of the previous step
+};
+
+class Run {
+public:
+    Run(standin::Host& host, const Scenario& scenario, standin::LoadedModule& module,
+        const RunControl& control, RunSummary& summary)
+        : host_(host), scenario_(scenario), module_(module), control_(control), summary_(summary),
+          recorder_(host, summary), random_(control.seed) {}
+
+    bool execute(std::string* error);
+
+private:
+    bool stepUntilDone(std::string* error);
+    bool createGroup(const DebrisGroup& group, bool scheduled, std::string* error);
+    void emitPending();
+    void emit(const Event& event) {
+        for (RunListener* listener : control_.listeners)
+            listener->event(event, summary_.debris[event.debris]);
     }
-    return text.empty() ? "none" : text;
+    void sampleLive();
+    bool stopRequested() const { return control_.stopRequested && control_.stopRequested(); }
+
+    standin::Host& host_;
+    const Scenario& scenario_;
+    standin::LoadedModule& module_;
+    const RunControl& control_;
+    RunSummary& summary_;
+    Recorder recorder_;
+    std::mt19937 random_;
+    std::vector<LiveDebris> live_;
+    int scheduledCreations_ = 0;
+};
+
+bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* error) {
+    std::uniform_real_distribution<double> across(-group.spread, group.spread);
+    std::uniform_real_distribution<double> above(0, group.spread / 4);
+    for (int i = 0; i < group.count; ++i) {
+        if (stopRequested()) return true;
+        const int index = static_cast<int>(summary_.debris.size());
+        DebrisReport report;
+        report.name = "debris" + std::to_string(index + 1);
+        report.released = {group.release.x + across(random_), group.release.y + above(random_),
+                           group.release.z + across(random_)};
+        summary_.debris.push_back(report);
+
+        // The module seeds its generator from its own millisecond clock, which
+        // starts while the loader runs: created once that window is a whole
+        // number of milliseconds past, the module reads that number.
+        long scheduledMs = -1;
+        if (scheduled) {
+            scheduledMs = 1 + static_cast<long>(scheduledCreations_++) * scenario_.spacingMs;
+            std::this_thread::sleep_until(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
+        }
+        const Clock::time_point started = Clock::now();
+        OBJHANDLE handle = host_.createVessel(module_, report.name, 1, nullptr, error);
+        const Clock::time_point finished = Clock::now();
+        if (!handle) return false;
+        recorder_.track(handle, index);
+        standin::Vessel& vessel = *host_.find(handle);
+        vessel.position = report.released;
+        vessel.velocity = group.velocity;
+        vessel.airspeed = std::sqrt(group.velocity.x * group.velocity.x +
+                                    group.velocity.y * group.velocity.y +
+                                    group.velocity.z * group.velocity.z);
+        summary_.debris[index].directions = recorder_.takeDirections();
+
+        Event event = recorder_.make(EventKind::Created, index, vessel);
+        event.velocity = group.velocity;
+        event.directions = summary_.debris[index].directions;
+        for (std::size_t m = 0; m < vessel.meshes.size(); ++m)
+            event.meshes.push_back({vessel.meshes[m], m < vessel.meshSummaries.size()
+                                                          ? vessel.meshSummaries[m]
+                                                          : standin::MeshSummary{}});
+        event.scheduledMs = scheduledMs;
+        if (scheduled) {
+            const auto ms = std::chrono::milliseconds(scheduledMs);
+            event.onSchedule = started >= module_.loadFinished() + ms &&
+                               finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);
+            if (!event.onSchedule) ++summary_.missedSchedule;
+        }
+        live_.push_back({index, handle, vessel.airspeed});
+        emitPending();  // warnings from the setup come first
+        emit(event);
+        emitPending();  // a creation may already ask for removal
+        for (RunListener* listener : control_.listeners)
+            listener->sample({index, host_.simTime(), vessel.position, vessel.airspeed},
+                             summary_.debris[index]);
+    }
+    return true;
+}
+
+void Run::emitPending() {
+    for (const std::string& warning : recorder_.takeWarnings())
+        for (RunListener* listener : control_.listeners) listener->warning(warning);
+    for (const Event& event : recorder_.pending()) emit(event);
+    recorder_.pending().clear();
+}
+
+void Run::sampleLive() {
+    std::size_t kept = 0;
+    for (LiveDebris& debris : live_) {
+        const standin::Vessel* vessel = host_.find(debris.handle);
+        if (!vessel) continue;
+        DebrisReport& report = summary_.debris[debris.index];
+        report.lastPosition = vessel->position;
+        if (vessel->groundContact && report.firstContact < 0) {
+            report.firstContact = host_.simTime();
+            Event event = recorder_.make(EventKind::GroundContact, debris.index, *vessel);
+            event.impactSpeed = debris.speed;
+            event.speedAfter = vessel->airspeed;
+            emit(event);
+        }
+        debris.speed = vessel->airspeed;
+        for (RunListener* listener : control_.listeners)
+            listener->sample({debris.index, host_.simTime(), vessel->position, vessel->airspeed},
+                             report);
+        live_[kept++] = debris;
+    }
+    live_.resize(kept);
+}
+
+bool Run::execute(std::string* error) {
+    const standin::PhysicsSettings physics;
+    host_.setPhysics(&physics);
+    host_.setObserver(&recorder_);
+    host_.log().setEnabled(false);
+    const bool finished = stepUntilDone(error);
+    host_.setObserver(nullptr);
+    host_.setPhysics(nullptr);
+    return finished;
+}
+
+bool Run::stepUntilDone(std::string* error) {
+    for (RunListener* listener : control_.listeners) listener->begin();
+    for (const PlainVessel& plain : scenario_.vessels) {
+        OBJHANDLE handle = host_.addPlainVessel(plain.name);
+        host_.find(handle)->position = plain.position;
+    }
+    for (const DebrisGroup& group : scenario_.groups)
+        if (group.createdAt <= 0 && !createGroup(group, true, error)) return false;
+
+    const double step = scenario_.stepLength;
+    std::vector<bool> groupCreated(scenario_.groups.size());
+    for (std::size_t g = 0; g < scenario_.groups.size(); ++g)
+        groupCreated[g] = scenario_.groups[g].createdAt <= 0;
+    const int total = scenario_.debrisCount();
+    summary_.reason = EndReason::TimeLimit;
+    while (host_.simTime() + step / 2 < scenario_.timeLimit) {
+        if (stopRequested()) {
+            summary_.reason = EndReason::Stopped;
+            break;
+        }
+        for (std::size_t g = 0; g < scenario_.groups.size(); ++g)
+            if (!groupCreated[g] && host_.simTime() + step / 2 >= scenario_.groups[g].createdAt) {
+                groupCreated[g] = true;
+                if (!createGroup(scenario_.groups[g], false, error)) return false;
+            }
+        if (summary_.removed == total && summary_.debris.size() == std::size_t(total)) {
+            summary_.reason = EndReason::AllRemoved;
+            break;
+        }
+        host_.step(step);
+        ++summary_.steps;
+        emitPending();
+        sampleLive();
+        if (control_.progress)
+            control_.progress(host_.simTime(), static_cast<int>(live_.size()), summary_.steps);
+    }
+    if (summary_.reason == EndReason::TimeLimit && summary_.removed == total &&
+        summary_.debris.size() == std::size_t(total))
+        summary_.reason = EndReason::AllRemoved;
+    summary_.endTime = host_.simTime();
+    if (host_.vesselCount() == 1 && live_.size() == 1)
+        summary_.lastVessel = summary_.debris[live_.front().index].name;
+    for (RunListener* listener : control_.listeners) listener->end(summary_);
+    return true;
 }
 
 }  // namespace
 
-bool runScenario(const ScenarioOptions& options, standin::LoadedModule& module,
-                 ScenarioResult* result, std::string* error) {
-    standin::Host& host = standin::host();
-    const standin::PhysicsSettings physics;
-    Recorder recorder(*result);
-    host.setPhysics(&physics);
-    host.setObserver(&recorder);
-    host.log().setEnabled(false);
-    if (!options.alone) host.addPlainVessel("user");
-
-    std::mt19937 random(options.seed);
-    std::uniform_real_distribution<double> around(-options.spread, options.spread);
-    std::uniform_real_distribution<double> above(0, 0.5);
-    std::vector<OBJHANDLE> handles;
-    for (int i = 0; i < options.debris; ++i) {
-        // The module seeds its generator from its millisecond clock: debris
-        // created within one millisecond would all fly the same way.
-        if (i > 0 && options.creationSpacingMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(options.creationSpacingMs));
-        DebrisReport report;
-        report.name = "debris" + std::to_string(i + 1);
-        report.released = {around(random), options.releaseHeight + above(random), around(random)};
-        result->debris.push_back(report);
-        OBJHANDLE handle = host.createVessel(module, report.name, 1, nullptr, error);
-        if (!handle) return false;
-        recorder.track(handle, i);
-        handles.push_back(handle);
-        standin::Vessel& vessel = *host.find(handle);
-        vessel.position = result->debris[i].released;
-        if (!vessel.thrusters.empty()) result->debris[i].kick = vessel.thrusters[0].direction;
-        if (i == 0) result->meshes = describeMeshes(vessel);
-        recorder.add(EventKind::Created, i, vessel, "");
-    }
-
-    while (recorder.removed() < options.debris &&
-           host.simTime() + options.stepLength / 2 < options.timeLimit) {
-        host.step(options.stepLength);
-        ++result->steps;
-        for (int i = 0; i < options.debris; ++i) {
-            const standin::Vessel* vessel = host.find(handles[i]);
-            if (!vessel) continue;
-            DebrisReport& report = result->debris[i];
-            report.lastPosition = vessel->position;
-            if (vessel->groundContact && report.firstContact < 0) {
-                report.firstContact = host.simTime();
-                recorder.add(EventKind::GroundContact, i, *vessel, "");
-            }
-            if (options.keepTrajectories)
-                report.trajectory.push_back({host.simTime(), vessel->position, vessel->airspeed});
-        }
-    }
-    result->endTime = host.simTime();
-    host.setObserver(nullptr);
-    host.setPhysics(nullptr);
-    return true;
+bool runScenario(standin::Host& host, const Scenario& scenario, standin::LoadedModule& module,
+                 const RunControl& control, RunSummary* summary, std::string* error) {
+    Run run(host, scenario, module, control, *summary);
+    return run.execute(error);
 }
 
 }  // namespace sandbox

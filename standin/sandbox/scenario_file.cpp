@@ -1,0 +1,183 @@
+#include "scenario_file.h"
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#define TOML_HEADER_ONLY 1
+#define TOML_EXCEPTIONS 1
+#include <toml++/toml.h>
+
+namespace sandbox {
+namespace {
+
+// The first thing wrong, as "file:line: key: what".
+class Reader {
+public:
+    Reader(const std::string& path, std::string* error) : path_(path), error_(error) {}
+    bool failed() const { return failed_; }
+
+    void fail(const toml::node* node, const std::string& key, const std::string& what) {
+        if (failed_) return;
+        failed_ = true;
+        const auto line = node ? node->source().begin.line : 0;
+        *error_ = path_ + ":" + std::to_string(line) + ": " + key + ": " + what;
+    }
+
+    void onlyKeys(const toml::table& table, const std::string& prefix,
+                  const std::set<std::string>& known) {
+        for (const auto& [key, node] : table)
+            if (!known.count(std::string(key.str())))
+                fail(&node, prefix + std::string(key.str()), "unknown key");
+    }
+
+    void number(const toml::table& table, const std::string& prefix, const char* key, double low,
+                double high, double* value) {
+        const toml::node* node = table.get(key);
+        if (!node) return;
+        const std::optional<double> read = node->value<double>();
+        if (!node->is_number() || !read) return fail(node, prefix + key, "not a number");
+        if (!std::isfinite(*read) || *read < low || *read > high)
+            return fail(node, prefix + key, "not within [" + text(low) + ", " + text(high) + "]");
+        *value = *read;
+    }
+
+    void integer(const toml::table& table, const std::string& prefix, const char* key, int low,
+                 int high, int* value) {
+        const toml::node* node = table.get(key);
+        if (!node) return;
+        if (!node->is_integer()) return fail(node, prefix + key, "not an integer");
+        const std::int64_t read = *node->value<std::int64_t>();
+        if (read < low || read > high)
+            return fail(node, prefix + key,
+                        "not within [" + std::to_string(low) + ", " + std::to_string(high) + "]");
+        *value = static_cast<int>(read);
+    }
+
+    void vector(const toml::table& table, const std::string& prefix, const char* key, double limit,
+                VECTOR3* value) {
+        const toml::node* node = table.get(key);
+        if (!node) return;
+        const toml::array* array = node->as_array();
+        double parts[3];
+        bool ok = array && array->size() == 3;
+        for (std::size_t i = 0; ok && i < 3; ++i) {
+            const std::optional<double> part = (*array)[i].value<double>();
+            ok = (*array)[i].is_number() && part && std::isfinite(*part) && std::fabs(*part) <= limit;
+            if (ok) parts[i] = *part;
+        }
+        if (!ok)
+            return fail(node, prefix + key,
+                        "not three numbers within [" + text(-limit) + ", " + text(limit) + "]");
+        *value = {parts[0], parts[1], parts[2]};
+    }
+
+    void name(const toml::table& table, const std::string& prefix, std::string* value) {
+        const toml::node* node = table.get("name");
+        if (!node) return fail(&table, prefix + "name", "missing");
+        const std::optional<std::string> read = node->value<std::string>();
+        bool ok = read && !read->empty() && read->size() <= limits::kMaxNameLength;
+        for (char c : ok ? *read : std::string())
+            ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+        if (!ok)
+            return fail(node, prefix + "name",
+                        "not 1 to " + std::to_string(limits::kMaxNameLength) +
+                            " letters, digits, '_' or '-'");
+        *value = *read;
+    }
+
+    const toml::array* tables(const toml::table& table, const char* key) {
+        const toml::node* node = table.get(key);
+        if (!node) return nullptr;
+        const toml::array* array = node->as_array();
+        if (!array || !array->is_array_of_tables()) {
+            fail(node, key, std::string("not an array of tables ([[") + key + "]])");
+            return nullptr;
+        }
+        return array;
+    }
+
+private:
+    static std::string text(double value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+
+    const std::string& path_;
+    std::string* error_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::optional<Scenario> parseScenario(std::string_view text, const std::string& path,
+                                      std::string* error) {
+    toml::table root;
+    try {
+        root = toml::parse(text, path);
+    } catch (const toml::parse_error& failure) {
+        *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
+                 std::string(failure.description());
+        return std::nullopt;
+    }
+    Reader read(path, error);
+    Scenario scenario;
+    scenario.source = path;
+    scenario.vessels.clear();
+    scenario.groups.clear();
+    read.onlyKeys(root, "", {"step", "time_limit", "spacing_ms", "vessel", "debris"});
+    read.number(root, "", "step", limits::kMinStep, limits::kMaxStep, &scenario.stepLength);
+    read.number(root, "", "time_limit", 0, limits::kMaxTimeLimit, &scenario.timeLimit);
+    read.integer(root, "", "spacing_ms", 0, limits::kMaxSpacingMs, &scenario.spacingMs);
+
+    std::set<std::string> names;
+    if (const toml::array* vessels = read.tables(root, "vessel"))
+        for (std::size_t i = 0; i < vessels->size(); ++i) {
+            const toml::table& table = *(*vessels)[i].as_table();
+            const std::string prefix = "vessel[" + std::to_string(i) + "].";
+            read.onlyKeys(table, prefix, {"name", "position"});
+            PlainVessel vessel;
+            read.name(table, prefix, &vessel.name);
+            read.vector(table, prefix, "position", limits::kMaxDistance, &vessel.position);
+            if (!read.failed() && !names.insert(vessel.name).second)
+                read.fail(table.get("name"), prefix + "name", "'" + vessel.name + "' is taken");
+            scenario.vessels.push_back(vessel);
+        }
+    long long total = 0;
+    if (const toml::array* groups = read.tables(root, "debris"))
+        for (std::size_t i = 0; i < groups->size(); ++i) {
+            const toml::table& table = *(*groups)[i].as_table();
+            const std::string prefix = "debris[" + std::to_string(i) + "].";
+            read.onlyKeys(table, prefix, {"count", "release", "spread", "velocity", "created_at"});
+            DebrisGroup group;
+            read.integer(table, prefix, "count", 0, limits::kMaxDebris, &group.count);
+            read.vector(table, prefix, "release", limits::kMaxDistance, &group.release);
+            if (!read.failed() && group.release.y < 0)
+                read.fail(table.get("release"), prefix + "release", "below the ground");
+            read.number(table, prefix, "spread", 0, limits::kMaxDistance, &group.spread);
+            read.vector(table, prefix, "velocity", limits::kMaxSpeed, &group.velocity);
+            read.number(table, prefix, "created_at", 0, limits::kMaxTimeLimit, &group.createdAt);
+            total += group.count;
+            if (!read.failed() && total > limits::kMaxDebris)
+                read.fail(table.get("count"), prefix + "count",
+                          "more than " + std::to_string(limits::kMaxDebris) + " debris in all");
+            scenario.groups.push_back(group);
+        }
+    if (read.failed()) return std::nullopt;
+    return scenario;
+}
+
+std::optional<Scenario> readScenarioFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot read the scenario file";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseScenario(text.str(), path, error);
+}
+
+}  // namespace sandbox

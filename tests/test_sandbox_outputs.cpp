@@ -1,0 +1,203 @@
+// hulkfall-sim's outputs as a careful tool writes them: what is at a path is
+// written through or replaced whole, never clobbered; every failure to write
+// is reported; an interrupted run leaves nothing behind. Every case works in
+// a scratch folder of its own; /dev/full is the one system path written to.
+#include "sandbox_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kCsvHeader = "time_s,vessel,x_m,altitude_m,z_m,speed_m_s\n";
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// Names in the folder other than the ones expected there.
+std::vector<std::string> strayFiles(const fs::path& folder, const std::vector<std::string>& expected) {
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end() &&
+            !startsWith(name, "run"))  // runSandbox's own captures
+            stray.push_back(name);
+    }
+    return stray;
+}
+
+TEST(SandboxOutputTest, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkStays) {
+    const fs::path folder = scratchFolder();
+    std::ofstream(folder / "target.csv") << "stale\n";
+    fs::create_symlink("target.csv", folder / "link.csv");
+    const SandboxRun run = runSandbox("--seed 1 -n 2 --csv " + (folder / "link.csv").string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.csv")));
+    EXPECT_TRUE(startsWith(slurp(folder / "target.csv"), kCsvHeader));
+    EXPECT_EQ(strayFiles(folder, {"target.csv", "link.csv"}), std::vector<std::string>{});
+}
+
+TEST(SandboxOutputTest, AFifoIsWrittenInPlaceAndStaysAFifo) {
+    const fs::path fifo = scratchFolder() / "stream.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::string> reader = std::async(std::launch::async, [&] { return slurp(fifo); });
+    const SandboxRun run = runSandbox("--seed 1 -n 2 --csv " + fifo.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(startsWith(reader.get(), kCsvHeader));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(strayFiles(scratchFolder(), {"stream.csv"}), std::vector<std::string>{});
+}
+
+TEST(SandboxOutputTest, ACharacterDeviceIsWrittenAndNeverReplaced) {
+    const fs::path device = scratchFolder() / "null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device needs root";
+    const SandboxRun run = runSandbox("--seed 1 -n 2 --csv " + device.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(strayFiles(scratchFolder(), {"null"}), std::vector<std::string>{});
+}
+
+TEST(SandboxOutputTest, DashIsStandardOutputAndTheTimelineStepsAside) {
+    const SandboxRun run = runSandbox("--seed 1 -n 2 --csv -");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(startsWith(run.out, kCsvHeader)) << run.out.substr(0, 300);
+    EXPECT_EQ(run.err, "hulkfall-sim: seed 1\n");
+    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_EQ(runSandbox("--json --csv -").exitCode, 2);
+}
+
+TEST(SandboxOutputTest, AFailedRunLeavesTheOldFileAsItWas) {
+    const fs::path root = scratchFolder() / "empty-root";
+    fs::create_directories(root);
+    const fs::path csv = scratchFolder() / "kept.csv";
+    std::ofstream(csv) << "yesterday's run\n";
+    const SandboxRun run = runSandbox("--root " + root.string() + " --csv " + csv.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(slurp(csv), "yesterday's run\n");
+    EXPECT_EQ(strayFiles(scratchFolder(), {"kept.csv", "empty-root"}), std::vector<std::string>{});
+}
+
+struct UsageCase {
+    const char* name;
+    std::string (*arguments)(const fs::path& folder);
+    const char* message;
+};
+
+class OutputUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+// Refused before anything runs: exit 2, one line, nothing written.
+TEST_P(OutputUsageTest, IsRefusedBeforeTheRun) {
+    const fs::path folder = scratchFolder();
+    fs::create_directories(folder / "dir");
+    std::ofstream(folder / "same.csv") << "kept\n";
+    fs::create_symlink("same.csv", folder / "alias.csv");
+    const SandboxRun run = runSandbox(GetParam().arguments(folder));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(slurp(folder / "same.csv"), "kept\n");
+    EXPECT_EQ(strayFiles(folder, {"dir", "same.csv", "alias.csv"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputUsageTest,
+    ::testing::Values(
+        UsageCase{"SamePathTwice",
+                  [](const fs::path& f) { return "--csv " + (f / "same.csv").string() + " --plot " + (f / "same.csv").string(); },
+                  "name the same file"},
+        UsageCase{"SameNewFileBySpelling",
+                  [](const fs::path& f) { return "--csv " + (f / "new.csv").string() + " --plot " + (f / "dir/../new.csv").string(); },
+                  "name the same file"},
+        UsageCase{"LinkAndTarget",
+                  [](const fs::path& f) { return "--csv " + (f / "alias.csv").string() + " --plot " + (f / "same.csv").string(); },
+                  "name the same file"},
+        UsageCase{"BothOnStandardOutput", [](const fs::path&) { return std::string("--csv - --plot -"); },
+                  "name the same file"},
+        UsageCase{"Directory", [](const fs::path& f) { return "--csv " + (f / "dir").string(); },
+                  "is a directory"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+struct FullCase {
+    const char* arguments;
+    const char* stdoutTo;
+    const char* message;
+};
+
+void PrintTo(const FullCase& c, std::ostream* out) {
+    *out << c.arguments << (*c.stdoutTo ? " > " : "") << c.stdoutTo;
+}
+
+class WriteFailureTest : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(WriteFailureTest, IsOneLineNamingThePathAndExitOne) {
+    const SandboxRun run = runSandbox(GetParam().arguments, GetParam().stdoutTo);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DevFull, WriteFailureTest,
+    ::testing::Values(FullCase{"--seed 1", "/dev/full", "standard output: No space left on device"},
+                      FullCase{"--seed 1 --json", "/dev/full", "standard output: No space left on device"},
+                      FullCase{"--help", "/dev/full", "standard output: No space left on device"},
+                      FullCase{"--version", "/dev/full", "standard output: No space left on device"},
+                      FullCase{"--seed 1 --csv /dev/full", "", "/dev/full: No space left on device"},
+                      FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"}));
+
+// Starts the sandbox directly, so that a signal reaches it and not a shell.
+pid_t spawnSandbox(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), HULKFALL_SIM);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawn(&pid, HULKFALL_SIM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+class InterruptTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
+    const fs::path folder = scratchFolder();
+    const pid_t pid = spawnSandbox({"--alone", "-n", "1", "--time-limit", "1000000", "--csv",
+                                    (folder / "t.csv").string(), "--plot", (folder / "p.svg").string()});
+    ASSERT_GT(pid, 0);
+    // Both temporary files exist once the run is under way.
+    for (int waited = 0; strayFiles(folder, {}).size() < 2 && waited < 10000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(strayFiles(folder, {}).size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+    EXPECT_EQ(strayFiles(folder, {}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+}  // namespace

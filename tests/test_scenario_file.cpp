@@ -1,0 +1,112 @@
+// Scenario files: the shipped default is the built-in scenario, and every
+// fault names the file, the line and the key.
+#include <gtest/gtest.h>
+
+#include "scenario_file.h"
+
+namespace {
+
+using sandbox::Scenario;
+
+std::string vectorText(const VECTOR3& v) {
+    return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+TEST(ScenarioFileTest, TheShippedDefaultIsTheBuiltInScenario) {
+    std::string error;
+    const std::optional<Scenario> read = sandbox::readScenarioFile(SHIPPED_SCENARIO, &error);
+    ASSERT_TRUE(read) << error;
+    const Scenario builtIn;
+    EXPECT_EQ(read->stepLength, builtIn.stepLength);
+    EXPECT_EQ(read->timeLimit, builtIn.timeLimit);
+    EXPECT_EQ(read->spacingMs, builtIn.spacingMs);
+    ASSERT_EQ(read->vessels.size(), builtIn.vessels.size());
+    EXPECT_EQ(read->vessels[0].name, builtIn.vessels[0].name);
+    EXPECT_EQ(vectorText(read->vessels[0].position), vectorText(builtIn.vessels[0].position));
+    ASSERT_EQ(read->groups.size(), 1u);
+    const sandbox::DebrisGroup &a = read->groups[0], &b = builtIn.groups[0];
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(vectorText(a.release), vectorText(b.release));
+    EXPECT_EQ(a.spread, b.spread);
+    EXPECT_EQ(vectorText(a.velocity), vectorText(b.velocity));
+    EXPECT_EQ(a.createdAt, b.createdAt);
+}
+
+TEST(ScenarioFileTest, ReadsGroupsAndVesselsAndLeavesUnnamedValuesAtTheirDefaults) {
+    std::string error;
+    const std::optional<Scenario> read = sandbox::parseScenario(R"(
+step = 0.5
+[[vessel]]
+name = "base"
+[[vessel]]
+name = "tower-2"
+position = [1, 2, 3]
+[[debris]]
+count = 2
+[[debris]]
+count = 7
+velocity = [0, 10.5, 0]
+created_at = 3
+)", "s.toml", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->stepLength, 0.5);
+    EXPECT_EQ(read->timeLimit, 120);
+    ASSERT_EQ(read->vessels.size(), 2u);
+    EXPECT_EQ(vectorText(read->vessels[1].position), vectorText({1, 2, 3}));
+    ASSERT_EQ(read->groups.size(), 2u);
+    EXPECT_EQ(read->debrisCount(), 9);
+    EXPECT_EQ(read->groups[1].velocity.y, 10.5);
+    EXPECT_EQ(read->groups[1].createdAt, 3);
+    EXPECT_EQ(read->groups[0].spread, 2);
+}
+
+TEST(ScenarioFileTest, AnEmptyFileHasNoVesselsAndNoDebris) {
+    std::string error;
+    const std::optional<Scenario> read = sandbox::parseScenario("", "empty.toml", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_TRUE(read->vessels.empty());
+    EXPECT_EQ(read->debrisCount(), 0);
+}
+
+struct BadFile {
+    const char* text;
+    const char* error;  // the whole message for a file named f.toml
+};
+
+void PrintTo(const BadFile& c, std::ostream* out) { *out << c.error; }
+
+class BadScenarioTest : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadScenarioTest, IsRefusedNamingFileLineAndKey) {
+    std::string error;
+    EXPECT_FALSE(sandbox::parseScenario(GetParam().text, "f.toml", &error));
+    EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadScenarioTest,
+    ::testing::Values(
+        BadFile{"step = 0.01\nstpe = 1\n", "f.toml:2: stpe: unknown key"},
+        BadFile{"step = 0\n", "f.toml:1: step: not within [1e-06, 1000]"},
+        BadFile{"step = \"fast\"\n", "f.toml:1: step: not a number"},
+        BadFile{"step = nan\n", "f.toml:1: step: not within [1e-06, 1000]"},
+        BadFile{"time_limit = 1e8\n", "f.toml:1: time_limit: not within [0, 1e+07]"},
+        BadFile{"spacing_ms = 2.5\n", "f.toml:1: spacing_ms: not an integer"},
+        BadFile{"\n[[debris]]\ncount = -1\n", "f.toml:3: debris[0].count: not within [0, 1000000]"},
+        BadFile{"[[debris]]\n[[debris]]\nrelease = [0, 1]\n",
+                "f.toml:3: debris[1].release: not three numbers within [-1e+06, 1e+06]"},
+        BadFile{"[[debris]]\nrelease = [0, -1, 0]\n", "f.toml:2: debris[0].release: below the ground"},
+        BadFile{"[[debris]]\nvelocity = [0, 1e5, 0]\n",
+                "f.toml:2: debris[0].velocity: not three numbers within [-10000, 10000]"},
+        BadFile{"[[debris]]\ncolour = 1\n", "f.toml:2: debris[0].colour: unknown key"},
+        BadFile{"[[debris]]\ncount = 600000\n[[debris]]\ncount = 600000\n",
+                "f.toml:4: debris[1].count: more than 1000000 debris in all"},
+        BadFile{"[[vessel]]\nposition = [0, 0, 0]\n", "f.toml:1: vessel[0].name: missing"},
+        BadFile{"[[vessel]]\nname = \"a b\"\n",
+                "f.toml:2: vessel[0].name: not 1 to 64 letters, digits, '_' or '-'"},
+        BadFile{"[[vessel]]\nname = \"a\"\n[[vessel]]\nname = \"a\"\n",
+                "f.toml:4: vessel[1].name: 'a' is taken"},
+        BadFile{"debris = 3\n", "f.toml:1: debris: not an array of tables ([[debris]])"},
+        BadFile{"step = = 1\n", "f.toml:1: Error while parsing value: could not determine value type"}));
+
+}  // namespace
