@@ -276,6 +276,39 @@ protected:
     fs::path root;
 };
 
+TEST_F(AddonTreeTest, ABadScenarioFileIsAUsageErrorNamingFileLineAndKey) {
+    write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Hulkfall\n");
+    write("bad.toml", "step = 0.01\n\n[[debris]]\ncount = 2.5\n");
+    const SandboxRun run = runSandbox("--scenario " + (root / "bad.toml").string() + " --root " + root.string());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hulkfall-sim: " + (root / "bad.toml").string() + ":4: debris[0].count: not an integer\n");
+    const SandboxRun missing = runSandbox("--scenario --root " + root.string());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("Scenarios/Hulkfall/default.toml: cannot read the scenario file"),
+              std::string::npos) << missing.err;
+}
+
+TEST_F(AddonTreeTest, AScenarioFileCreatesItsGroupsWhenItSaysAndWithTheirVelocity) {
+    write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Hulkfall\n");
+    write("two.toml",
+          "time_limit = 3\n[[debris]]\ncount = 1\nrelease = [0, 100, 0]\nspread = 0\n"
+          "[[debris]]\ncount = 2\nrelease = [0, 50, 0]\nvelocity = [0, 20, 0]\ncreated_at = 1\n");
+    const SandboxRun run = runSandbox("--json --scenario " + (root / "two.toml").string() + " --root " + root.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> lines = jsonLines(run.out);
+    const std::vector<json> created = eventsNamed(lines, "created");
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_EQ(created[0]["time"], 0);
+    EXPECT_EQ(created[0]["position"], json({0, 100, 0}));
+    EXPECT_EQ(created[0]["scheduled_ms"], 1);
+    EXPECT_NEAR(created[1]["time"].get<double>(), 1, 1e-9);
+    EXPECT_TRUE(created[1]["scheduled_ms"].is_null());
+    EXPECT_EQ(created[2]["velocity"], json({0, 20, 0}));
+    EXPECT_TRUE(lines[0]["vessels"].empty());
+    EXPECT_EQ(eventsNamed(lines, "end").at(0)["reason"], "time_limit");
+}
+
 TEST_F(AddonTreeTest, MissingClassConfigurationIsAnErrorNamingTheFile) {
     const SandboxRun run = runIn();
     EXPECT_EQ(run.exitCode, 1);
@@ -311,12 +344,14 @@ TEST_F(AddonTreeTest, AMalformedMeshIsAWarningNamingFileAndLineAndTheRunGoesOn) 
     EXPECT_EQ(eventsNamed(jsonLines(runIn("--json").out), "end").at(0)["removed"], 1);
 }
 
-TEST_F(AddonTreeTest, AMissingMeshIsAWarningAndTheRunGoesOn) {
+TEST_F(AddonTreeTest, AMissingMeshIsOneWarningHoweverManyDebrisUseItAndTheRunGoesOn) {
     write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Hulkfall\n");
-    const SandboxRun run = runIn();
+    const SandboxRun run = runSandbox("-n 4 --root " + root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("Meshes/Hulkfall.msh: cannot open the mesh file"), std::string::npos)
-        << run.err;
+    const std::string warning = "Meshes/Hulkfall.msh: cannot open the mesh file";
+    const std::size_t first = run.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(warning, first + 1), std::string::npos) << run.err;
 }
 
 }  // namespace

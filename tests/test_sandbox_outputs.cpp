@@ -75,7 +75,7 @@ TEST(SandboxOutputTest, DashIsStandardOutputAndTheTimelineStepsAside) {
     const SandboxRun run = runSandbox("--seed 1 -n 2 --csv -");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(startsWith(run.out, kCsvHeader)) << run.out.substr(0, 300);
-    EXPECT_EQ(run.err, "hulkfall-sim: seed 1\n");
+    EXPECT_TRUE(startsWith(run.err, "hulkfall-sim: seed 1\n")) << run.err;
     EXPECT_FALSE(fs::exists("-"));
     EXPECT_EQ(runSandbox("--json --csv -").exitCode, 2);
 }

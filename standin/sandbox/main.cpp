@@ -273,17 +273,16 @@ int main(int argc, char** argv) {
     if (!ran) return complain(kFailure, error);
     for (Output* output : outputs)
         if (output && output->readerGone()) exitForClosedPipe();
-    if (summary.missedSchedule > 0)
-        std::fprintf(stderr,
-                     "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
-                     "the module's clock; their kicks may not replay\n",
-                     summary.missedSchedule, static_cast<int>(summary.debris.size()));
-
     for (Output* output : outputs)
         if (output && !output->commit()) {
             if (output->readerGone()) exitForClosedPipe();
             return complain(kFailure, output->error());
         }
+    if (summary.missedSchedule > 0)
+        std::fprintf(stderr,
+                     "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
+                     "the module's clock; their kicks may not replay\n",
+                     summary.missedSchedule, static_cast<int>(summary.debris.size()));
     host.reset();
     return 0;
 }
