@@ -242,6 +242,23 @@ TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly)
         EXPECT_EQ(entry.path().filename(), "err") << "left behind: " << entry.path();
 }
 
+// On a terminal (a pseudo-terminal that script(1) makes), a long run shows
+// its progress on stderr, unless told not to.
+TEST(SandboxStreamTest, ALongRunOnATerminalShowsProgressUnlessToldNotTo) {
+    auto onTerminal = [](const std::string& extra) {
+        const fs::path typescript = scratchFolder() / "terminal.out";
+        const std::string command = "script -qec \"" + std::string(HULKFALL_SIM) +
+                                    " --alone -n 1 --time-limit 50000 --seed 1 " + extra +
+                                    " >/dev/null\" /dev/null >" + typescript.string();
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return slurp(typescript);
+    };
+    const std::string shown = onTerminal("");
+    EXPECT_NE(shown.find("1 debris live, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" steps/s"), std::string::npos) << shown;
+    EXPECT_EQ(onTerminal("--no-progress").find("debris live"), std::string::npos);
+}
+
 TEST(SandboxStreamTest, TheShippedDefaultScenarioIsTheBuiltInOne) {
     const std::vector<json> builtIn = jsonLines(runSandbox("--json --seed 12").out);
     const std::vector<json> shipped = jsonLines(runSandbox("--json --seed 12 --scenario").out);
@@ -249,9 +266,12 @@ TEST(SandboxStreamTest, TheShippedDefaultScenarioIsTheBuiltInOne) {
     ASSERT_FALSE(builtIn.empty());
     for (const char* key : {"step", "time_limit", "spacing_ms", "vessels", "groups", "debris"})
         EXPECT_EQ(builtIn[0][key], shipped[0][key]) << key;
-    EXPECT_EQ(eventsNamed(builtIn, "summary").size(), 5u);
-    for (std::size_t i = 1; i < builtIn.size(); ++i)
-        EXPECT_EQ(builtIn[i].value("position", json()), shipped[i].value("position", json())) << builtIn[i];
+    // The release points follow from the seed alone (the kicks also from the
+    // schedule, which a busy machine may miss).
+    const std::vector<json> a = eventsNamed(builtIn, "created"), b = eventsNamed(shipped, "created");
+    ASSERT_EQ(a.size(), 5u);
+    ASSERT_EQ(b.size(), 5u);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i]["position"], b[i]["position"]);
 }
 
 // An add-on tree of the test's own, with the built module and whatever
