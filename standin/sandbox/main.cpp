@@ -151,7 +151,6 @@ int main(int argc, char** argv) {
                  "hulkfall-sim");
     app.option_defaults()->always_capture_default();
     app.get_formatter()->column_width(34);
-    const Scenario builtIn;
     app.add_option("-n,--debris", s.debris, "Number of debris (built-in scenario)")
         ->check(integerWithin(0, limits::kMaxDebris));
     app.add_flag("--alone", s.alone, "No other vessel: the last debris is never removed (built-in scenario)");

@@ -27,7 +27,6 @@ int writeSome(int fd, const char* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(size));
 }
 #else
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 constexpr int kInPlaceFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 ssize_t writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 #endif
