@@ -26,8 +26,10 @@ VECTOR3 predictedDirection(unsigned seed) {
 
 class KickOffTest : public ModuleTest {
 protected:
+    // Holds the steady clock at the moment the module is loaded.
+    virtual void holdLoadTime() { libc_probes::holdSteadyClock(kLoadedAtMs); }
     void SetUp() override {
-        libc_probes::holdSteadyClock(kLoadedAtMs);
+        holdLoadTime();
         ModuleTest::SetUp();
     }
     void TearDown() override {
@@ -71,18 +73,10 @@ TEST_F(KickOffTest, SeedIsWholeMillisecondsSinceLoad) {
 // Loaded 0.6 ms into a millisecond and asked 1 234.5 ms later, the clock
 // reads 1 234: whole milliseconds of the elapsed time, not the difference of
 // two readings each cut to whole milliseconds (which would give 1 235).
-class SubMillisecondLoadTest : public ModuleTest {
+class SubMillisecondLoadTest : public KickOffTest {
 protected:
     static constexpr long long kLoadedAtNs = 5'000'000'600'000;
-    void SetUp() override {
-        libc_probes::holdSteadyClockNanoseconds(kLoadedAtNs);
-        ModuleTest::SetUp();
-    }
-    void TearDown() override {
-        ModuleTest::TearDown();
-        libc_probes::logGenerator(false);
-        libc_probes::releaseSteadyClock();
-    }
+    void holdLoadTime() override { libc_probes::holdSteadyClockNanoseconds(kLoadedAtNs); }
 };
 
 TEST_F(SubMillisecondLoadTest, TheClockCutsTheElapsedTimeNotEachReading) {
