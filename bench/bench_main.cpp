@@ -1,13 +1,19 @@
-// Costs of the debris in the stand-in host: vessel-steps per second of the
-// whole step loop at growing numbers of debris, one debris's two step
+// Costs of the debris in the stand-in host: the whole step loop at growing
+// numbers of debris beside the reference floor, one debris's two step
 // callbacks against a class that keeps every default, and one creation.
-// Each also reports the heap allocations it makes per iteration.
+// Each also reports the heap allocations it makes per iteration; the run
+// ends with a table of the step loop against the floor.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "floor_vessel.h"
 #include "host.h"
 #include "physics.h"
 
@@ -15,18 +21,27 @@ namespace {
 
 long long g_allocations = 0;
 
-standin::LoadedModule* loadModule(const char* path) {
-    standin::host().reset();
-    standin::host().log().setEnabled(false);
-    std::string error;
-    standin::LoadedModule* module = standin::host().loadModule(path, &error);
-    if (!module) std::abort();
-    return module;
-}
-
 void reportAllocations(benchmark::State& state, long long before) {
     state.counters["allocs_per_iter"] = benchmark::Counter(
         static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+}
+
+void reportPerVessel(benchmark::State& state, long long vessels) {
+    state.SetItemsProcessed(state.iterations() * vessels);
+    state.counters["ns_per_vessel_step"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(vessels),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+standin::LoadedModule* loadModule(standin::Host& host, const char* path) {
+    host.log().setEnabled(false);
+    std::string error;
+    standin::LoadedModule* module = host.loadModule(path, &error);
+    if (!module) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::abort();
+    }
+    return module;
 }
 
 // The host's whole step, physics included, with every debris airborne far
@@ -34,43 +49,87 @@ void reportAllocations(benchmark::State& state, long long before) {
 // running out: the number of vessels stays the same throughout.
 void stepLoop(benchmark::State& state, bool withPhysics) {
     const int debris = static_cast<int>(state.range(0));
-    standin::LoadedModule* module = loadModule(HULKFALL_MODULE);
+    standin::Host host;
+    standin::LoadedModule* module = loadModule(host, HULKFALL_MODULE);
     const standin::PhysicsSettings physics;
-    standin::host().setPhysics(withPhysics ? &physics : nullptr);
-    standin::host().addPlainVessel("user");
+    host.setPhysics(withPhysics ? &physics : nullptr);
+    host.addPlainVessel("user");
     for (int i = 0; i < debris; ++i) {
-        OBJHANDLE handle = standin::host().createVessel(*module, "debris" + std::to_string(i));
-        standin::host().find(handle)->position = {0, 1e7, 0};
+        OBJHANDLE handle = host.createVessel(*module, "debris" + std::to_string(i));
+        host.body(handle)->position = {0, 1e7, 0};
     }
     const long long before = g_allocations;
-    for (auto _ : state) standin::host().step(1e-9);
+    for (auto _ : state) host.step(1e-9);
     reportAllocations(state, before);
-    if (standin::host().vesselCount() != static_cast<unsigned>(debris) + 1)
+    if (host.vesselCount() != static_cast<unsigned>(debris) + 1)
         state.SkipWithError("vessels were removed during the run");
-    state.SetItemsProcessed(state.iterations() * debris);
-    state.counters["ns_per_vessel_step"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * debris,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    standin::host().reset();
+    reportPerVessel(state, debris);
 }
 void BM_SandboxStep(benchmark::State& state) { stepLoop(state, true); }
 // The same without the state update: the host's callback passes alone.
 void BM_CallbackPasses(benchmark::State& state) { stepLoop(state, false); }
-BENCHMARK(BM_SandboxStep)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same point-mass model over the same compact arrays, and per
+// vessel two virtual callbacks reading a compact record.
+void BM_Floor(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    standin::StepState model;
+    std::vector<FloorRecord> records(count);
+    std::vector<std::unique_ptr<FloorVessel>> vessels;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        standin::Body body;
+        body.emptyMass = 5000;
+        body.position = {0, 1e7, 0};
+        body.firstTank = 2 * i;
+        body.firstThruster = 2 * i;
+        model.bodies.push_back(body);
+        model.tanks.push_back({10, 2 * i + 1});
+        model.tanks.push_back({10, standin::kNoIndex});
+        for (std::uint32_t t = 0; t < 2; ++t) {
+            standin::ThrusterState thruster;
+            standin::aim(thruster, {1, 0, 0});
+            thruster.level = 1;
+            thruster.maxThrust = t == 0 ? 100000 : 0.001;
+            thruster.inverseIsp = t == 0 ? 1 / 1500.0 : 1 / 100.0;
+            thruster.tank = 2 * i + t;
+            thruster.next = t == 0 ? 2 * i + 1 : standin::kNoIndex;
+            model.thrusters.push_back(thruster);
+        }
+        vessels.emplace_back(makeFloorVessel());
+        model.instances.push_back(reinterpret_cast<VESSEL2*>(vessels.back().get()));
+        model.order.push_back(i);
+    }
+    const standin::PhysicsSettings physics;
+    const long long before = g_allocations;
+    for (auto _ : state) {
+        for (std::uint32_t slot : model.order) vessels[slot]->preStep(records[slot]);
+        standin::advanceAll(model, 1e-9, physics);
+        for (std::uint32_t slot : model.order) vessels[slot]->postStep(records[slot]);
+    }
+    benchmark::DoNotOptimize(floorTotal());
+    reportAllocations(state, before);
+    reportPerVessel(state, count);
+}
+
+void stepSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_Floor)->Apply(stepSizes);
+BENCHMARK(BM_SandboxStep)->Apply(stepSizes);
 BENCHMARK(BM_CallbackPasses)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // clbkPreStep and clbkPostStep of one vessel, called as the host calls them.
 void stepCallbacks(benchmark::State& state, const char* path) {
-    standin::LoadedModule* module = loadModule(path);
-    standin::host().addPlainVessel("user");
-    VESSEL2* vessel = standin::host().find(standin::host().createVessel(*module, "vessel"))->instance;
+    standin::Host host;
+    standin::LoadedModule* module = loadModule(host, path);
+    host.addPlainVessel("user");
+    VESSEL2* vessel = host.instance(host.createVessel(*module, "vessel"));
     const long long before = g_allocations;
     for (auto _ : state) {
         vessel->clbkPreStep(1, 1e-9, 51544.5);
         vessel->clbkPostStep(1, 1e-9, 51544.5);
     }
     reportAllocations(state, before);
-    standin::host().reset();
 }
 void BM_StepCallbacksDebris(benchmark::State& state) { stepCallbacks(state, HULKFALL_MODULE); }
 void BM_StepCallbacksInert(benchmark::State& state) { stepCallbacks(state, INERT_MODULE); }
@@ -80,21 +139,55 @@ BENCHMARK(BM_StepCallbacksInert);
 // ovcInit, clbkSetClassCaps and clbkPostCreation of one debris; the vessels
 // are destroyed in batches outside the timing.
 void BM_Creation(benchmark::State& state) {
-    standin::LoadedModule* module = loadModule(HULKFALL_MODULE);
+    standin::Host host;
+    standin::LoadedModule* module = loadModule(host, HULKFALL_MODULE);
+    const std::string name = "debris";
     int created = 0;
+    const long long before = g_allocations;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(standin::host().createVessel(*module, "debris"));
+        benchmark::DoNotOptimize(host.createVessel(*module, name));
         if (++created == 1000) {
             state.PauseTiming();
-            while (!standin::host().vessels().empty())
-                standin::host().destroyVessel(standin::host().vessels().back()->handle);
+            for (OBJHANDLE handle : host.vessels()) host.destroyVessel(handle);
             created = 0;
             state.ResumeTiming();
         }
     }
-    standin::host().reset();
+    reportAllocations(state, before);
 }
 BENCHMARK(BM_Creation);
+
+// Prints the usual console report, then the step loop against the floor.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto found = run.counters.find("ns_per_vessel_step");
+            if (found == run.counters.end() || run.error_occurred) continue;
+            const std::string name = run.benchmark_name();
+            const std::size_t slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            perVessel_[name.substr(0, slash)][std::stol(name.substr(slash + 1))] = found->second;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto& floor = perVessel_["BM_Floor"];
+        const auto& step = perVessel_["BM_SandboxStep"];
+        if (floor.empty() || step.empty()) return;
+        std::printf("\n%10s %16s %16s %8s\n", "debris", "BM_Floor ns", "BM_SandboxStep ns", "ratio");
+        for (const auto& [size, floorNs] : floor) {
+            const auto other = step.find(size);
+            if (other == step.end()) continue;
+            std::printf("%10ld %16.1f %16.1f %8.2f\n", size, floorNs, other->second,
+                        other->second / floorNs);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<long, double>> perVessel_;
+};
 
 }  // namespace
 
@@ -107,4 +200,11 @@ void* operator new(std::size_t size) {
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

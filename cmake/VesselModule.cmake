@@ -1,18 +1,14 @@
-# add_vessel_module(<target> OUTPUT_NAME <file name> EXPORTS <names...> [SOURCES <extra...>])
+# add_vessel_module(<target> OUTPUT_NAME <file name> SOURCES <sources...> EXPORTS <names...>)
 #
-# Builds a vessel module from the module shell and the debris class, plus any
-# extra sources: a loadable file named exactly <file name> with the platform's
+# Builds a vessel module from exactly the given sources and the platform's
+# loader layer: a loadable file named exactly <file name> with the platform's
 # suffix, exporting exactly the named symbols, linked against the host.
 set(HULKFALL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 
 function(add_vessel_module target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_NAME" "EXPORTS;SOURCES")
   set(root ${HULKFALL_SOURCE_DIR})
-  add_library(${target} MODULE
-    ${root}/module/module_entry.cpp
-    ${root}/vessel/debris_vessel.cpp
-    ${root}/vessel/module_clock.cpp
-    ${ARG_SOURCES})
+  add_library(${target} MODULE ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${root}/host ${root}/vessel)
   target_link_libraries(${target} PRIVATE standin_host)
   set_target_properties(${target} PROPERTIES

@@ -27,11 +27,15 @@ const double kAirspeeds[] = {0, 0.5, 0.99, 1.0, 1.01, 100, -1, NAN, INFINITY};
 constexpr int kMaxOperations = 256;
 
 // What the module may ask of the host, and nothing else.
-const std::set<std::string> kAllowedCalls = {
-    "VESSEL2", "SetSize", "SetEmptyMass", "SetCameraOffset", "SetTouchdownPoints",
-    "CreatePropellantResource", "CreateThruster", "AddExhaustStream", "AddMesh",
-    "SetEnableFocus", "SetThrusterDir", "SetThrusterLevel", "GroundContact", "GetAirspeed",
-    "GetHandle", "oapiGetVesselCount", "oapiDeleteVessel", "InitLib", "Date2Int"};
+using standin::Operation;
+const std::set<Operation> kAllowedCalls = {
+    Operation::VESSEL2, Operation::SetSize, Operation::SetEmptyMass,
+    Operation::SetCameraOffset, Operation::SetTouchdownPoints,
+    Operation::CreatePropellantResource, Operation::CreateThruster,
+    Operation::AddExhaustStream, Operation::AddMesh, Operation::SetEnableFocus,
+    Operation::SetThrusterDir, Operation::SetThrusterLevel, Operation::GroundContact,
+    Operation::GetAirspeed, Operation::GetHandle, Operation::oapiGetVesselCount,
+    Operation::oapiDeleteVessel, Operation::InitLib, Operation::Date2Int};
 
 [[noreturn]] void broken(const std::string& what) {
     std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
@@ -56,16 +60,18 @@ private:
 // each followed by exactly one ovcExit.
 class RemovalWatch : public standin::HostObserver {
 public:
-    void removalRequested(const standin::Vessel& vessel, const standin::CallbackAnswers&) override {
-        if (standin::host().vesselCount() <= 1) broken(vessel.name + " asked to go as the last vessel");
+    explicit RemovalWatch(standin::Host& host) : host_(host) {}
+    void removalRequested(const standin::VesselRecord& vessel,
+                          const standin::CallbackAnswers&) override {
+        if (host_.vesselCount() <= 1) broken(vessel.name + " asked to go as the last vessel");
         requested_.insert(vessel.handle);
     }
-    void vesselRemoved(const standin::Vessel& vessel) override {
+    void vesselRemoved(const standin::VesselRecord& vessel) override {
         if (++exits_[vessel.handle] > 1) broken(vessel.name + " removed twice");
     }
     void check() {
         for (OBJHANDLE handle : requested_) {
-            if (standin::host().find(handle)) broken("a removal request was not honoured");
+            if (host_.find(handle)) broken("a removal request was not honoured");
             if (exits_[handle] != 1) broken("a removed debris did not get exactly one ovcExit");
         }
         requested_.clear();
@@ -73,19 +79,18 @@ public:
     void forget() { exits_.clear(); }  // handles of an unloaded module's vessels may be issued again
 
 private:
+    standin::Host& host_;
     std::set<OBJHANDLE> requested_;
     std::map<OBJHANDLE, int> exits_;
 };
 
-void checkModuleCalls() {
-    for (const standin::LoggedCall& call : standin::host().log().calls()) {
-        const std::string& text = call.text;
-        if (text.compare(0, 2, "> ") == 0) continue;  // the host's own calls
-        if (!kAllowedCalls.count(text.substr(0, text.find('('))))
-            broken("the module called " + text);
-        if (text.find("on unknown vessel") != std::string::npos) broken("the module called " + text);
+void checkModuleCalls(standin::Host& host) {
+    for (const standin::Call& call : host.log().calls()) {
+        if (call.fromHost()) continue;
+        if (!kAllowedCalls.count(call.operation) || !call.knownVessel)
+            broken("the module called " + call.text());
     }
-    standin::host().log().clear();
+    host.log().clear();
 }
 
 struct LoadedState {
@@ -94,10 +99,10 @@ struct LoadedState {
     int version = 0;
 };
 
-LoadedState load() {
+LoadedState load(standin::Host& host) {
     std::string error;
     LoadedState state;
-    state.module = standin::host().loadModule(HULKFALL_MODULE, &error);
+    state.module = host.loadModule(HULKFALL_MODULE, &error);
     if (!state.module) broken(error);
     state.date = state.module->ModuleDate();
     state.version = state.module->GetModuleVersion();
@@ -111,22 +116,21 @@ void checkIdentity(const LoadedState& state) {
 }
 
 template <typename Handles>
-void dropStale(Handles& handles) {
+void dropStale(const standin::Host& host, Handles& handles) {
     std::vector<OBJHANDLE> live;
     for (OBJHANDLE handle : handles)
-        if (standin::host().find(handle)) live.push_back(handle);
+        if (host.find(handle)) live.push_back(handle);
     handles.swap(live);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    standin::Host& host = standin::host();
-    host.reset();
-    RemovalWatch watch;
+    standin::Host host;
+    RemovalWatch watch(host);
     host.setObserver(&watch);
     const standin::PhysicsSettings physics;
-    LoadedState loaded = load();
+    LoadedState loaded = load(host);
     std::vector<OBJHANDLE> debris, others;
     Input in(data, size);
     for (int operation = 0; operation < kMaxOperations && !in.done(); ++operation) {
@@ -150,37 +154,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 7:
             if (!debris.empty()) {
-                standin::Vessel* vessel = host.find(debris[in.next() % debris.size()]);
-                const std::uint8_t how = in.next();
-                vessel->groundContact = how & 1;
-                vessel->airspeed = in.pick(kAirspeeds);
+                const OBJHANDLE vessel = debris[in.next() % debris.size()];
+                const bool onGround = in.next() & 1;
+                host.script().report(vessel, onGround, in.pick(kAirspeeds));
             }
             break;
         case 8:
             host.setPhysics(in.next() & 1 ? &physics : nullptr);
             break;
         case 9: {
-            const std::size_t registrations = host.initLibCalls.size();
             host.unloadModule(loaded.module);
             if (standin::isModuleResident(HULKFALL_MODULE)) broken("the module stayed mapped");
             watch.forget();
-            loaded = load();
-            if (host.initLibCalls.size() != registrations + 1) broken("InitLib not called once");
+            loaded = load(host);
+            if (host.log().callsOf(Operation::InitLib).size() != 1) broken("InitLib not called once");
             break;
         }
         }
         watch.check();
-        checkModuleCalls();
+        checkModuleCalls(host);
         checkIdentity(loaded);
-        dropStale(debris);
-        dropStale(others);
+        dropStale(host, debris);
+        dropStale(host, others);
         for (OBJHANDLE handle : debris) {
-            const standin::Vessel* vessel = host.find(handle);
-            for (const standin::Thruster& t : vessel->thrusters)
+            for (const standin::ThrusterView& t : host.thrusters(*host.find(handle)))
                 if (!std::isfinite(t.direction.x) || t.direction.x < -4 || t.direction.x > 5)
                     broken("a thruster direction left the module's range");
         }
     }
-    host.reset();
+    host.setObserver(nullptr);
     return 0;
 }

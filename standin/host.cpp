@@ -1,17 +1,28 @@
+// The host's life cycle of vessels: creation, the step, removal.
 #include "host.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "bound_host.h"
 #include "physics.h"
 
 namespace standin {
 
-Host& host() {
-    static Host instance;
-    return instance;
+Host::Host() {
+    if (g_boundHost) {
+        std::fprintf(stderr, "stand-in host: a second host while the first exists\n");
+        std::abort();
+    }
+    g_boundHost = this;
 }
 
-Host::~Host() { reset(); }
+Host::~Host() {
+    while (!modules_.empty()) unloadModule(modules_.back().get());
+    for (OBJHANDLE handle : vessels()) destroyVessel(handle);  // the plain ones are left
+    g_boundHost = nullptr;
+}
 
 LoadedModule* Host::loadModule(const std::string& path, std::string* error) {
     std::unique_ptr<LoadedModule> module = LoadedModule::load(path, error);
@@ -22,8 +33,10 @@ LoadedModule* Host::loadModule(const std::string& path, std::string* error) {
 
 void Host::unloadModule(LoadedModule* module) {
     ++walking_;
-    for (Vessel* vessel : order_)
-        if (vessel->module == module && !vessel->removed) destroyVessel(vessel->handle);
+    for (std::size_t i = 0; i < state_.order.size(); ++i) {
+        const VesselRecord& vessel = record(state_.order[i]);
+        if (vessel.module == module && !vessel.removed) destroyVessel(vessel.handle);
+    }
     --walking_;
     purge();
     modules_.erase(std::remove_if(modules_.begin(), modules_.end(),
@@ -31,91 +44,65 @@ void Host::unloadModule(LoadedModule* module) {
                    modules_.end());
 }
 
-namespace {
-// A handle holds slot + 1 in its low bits and the slot's generation above.
-constexpr int kSlotBits = sizeof(std::uintptr_t) == 8 ? 32 : 20;
-constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
-}  // namespace
-
-void Vessel::setTouchdownPoints(std::vector<VECTOR3> points) {
-    touchdownPoints = std::move(points);
-    lowestTouchdownHeight = 0;
-    for (std::size_t i = 0; i < touchdownPoints.size(); ++i)
-        if (i == 0 || touchdownPoints[i].y < lowestTouchdownHeight)
-            lowestTouchdownHeight = touchdownPoints[i].y;
-}
-
-Vessel& Host::newVessel(const std::string& name) {
-    std::uint32_t slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(slots_.size());
-        slots_.emplace_back();
-        if (slot % kSlotsPerChunk == 0) chunks_.push_back(std::make_unique<Vessel[]>(kSlotsPerChunk));
+std::uint32_t Host::newVessel(const std::string& name) {
+    const std::uint32_t slot = slots_.acquire();
+    if (slot == state_.bodies.size()) {
+        state_.bodies.emplace_back();
+        state_.instances.push_back(nullptr);
+        if (slot % kSlotsPerChunk == 0)
+            chunks_.push_back(std::make_unique<VesselRecord[]>(kSlotsPerChunk));
     }
-    Slot& entry = slots_[slot];
-    entry.occupied = true;
-    Vessel& vessel = record(slot);
-    vessel = Vessel{};
+    VesselRecord& vessel = record(slot);
     vessel.slot = slot;
     vessel.name = name;
-    const std::uintptr_t generation = entry.generation & (~std::uintptr_t{0} >> kSlotBits);
-    vessel.handle = reinterpret_cast<OBJHANDLE>((generation << kSlotBits) | (slot + 1));
-    order_.push_back(&vessel);
+    vessel.handle = makeHandle<OBJHANDLE>(slot, slots_.generation(slot));
+    state_.order.push_back(slot);
     ++liveCount_;
-    return vessel;
-}
-
-Vessel* Host::lookup(OBJHANDLE handle) {
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    const std::uintptr_t slot = (value & kSlotMask) - 1;  // wraps for a null handle
-    if (slot >= slots_.size()) return nullptr;
-    if (!slots_[slot].occupied) return nullptr;
-    Vessel& vessel = record(static_cast<std::uint32_t>(slot));
-    return vessel.handle == handle ? &vessel : nullptr;
+    return slot;
 }
 
 OBJHANDLE Host::createVessel(LoadedModule& module, const std::string& name, int flightModel,
                              FILEHANDLE config, std::string* error) {
-    Vessel& vessel = newVessel(name);
+    const std::uint32_t slot = newVessel(name);
+    VesselRecord& vessel = record(slot);
     vessel.module = &module;
     vessel.flightModel = flightModel;
+    const OBJHANDLE handle = vessel.handle;
 
-    log_.recordLazily(vessel.handle, [&] {
-        return "> ovcInit(" + name + ", " + std::to_string(flightModel) + ")";
-    });
+    if (log_.on())
+        log_.add({handle, Direction::HostToModule, Operation::ovcInit, {Name{name}, flightModel}});
     VESSEL* instance = nullptr;
-    dispatch(vessel, [&] { instance = module.ovcInit(vessel.handle, flightModel); });
+    dispatch(slot, [&] { instance = module.ovcInit(handle, flightModel); });
     if (!instance) {
         if (error) *error = "module '" + module.path() + "': ovcInit returned null for " + name;
-        log_.record(vessel.handle, "< ovcInit: null");
+        log_.add({handle, Direction::ModuleToHost, Operation::ovcInit, {}});
         vessel.removed = true;
+        slots_.retire(slot);
         --liveCount_;
         purge();
         return nullptr;
     }
     // Every class the host drives is built on VESSEL2.
-    vessel.instance = static_cast<VESSEL2*>(instance);
+    VESSEL2* vessel2 = static_cast<VESSEL2*>(instance);
+    state_.instances[slot] = vessel2;
 
-    log_.record(vessel.handle, "> clbkSetClassCaps()");
-    dispatch(vessel, [&] { vessel.instance->clbkSetClassCaps(config); });
+    if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkSetClassCaps, {}});
+    dispatch(slot, [&] { vessel2->clbkSetClassCaps(config); });
     if (!vessel.removed) {
-        log_.record(vessel.handle, "> clbkPostCreation()");
-        dispatch(vessel, [&] { vessel.instance->clbkPostCreation(); });
+        if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkPostCreation, {}});
+        dispatch(slot, [&] { vessel2->clbkPostCreation(); });
     }
-    OBJHANDLE handle = vessel.removed ? nullptr : vessel.handle;
+    const OBJHANDLE created = vessel.removed ? nullptr : handle;
     purge();
-    return handle;
+    return created;
 }
 
-OBJHANDLE Host::addPlainVessel(const std::string& name) { return newVessel(name).handle; }
+OBJHANDLE Host::addPlainVessel(const std::string& name) { return record(newVessel(name)).handle; }
 
 void Host::destroyVessel(OBJHANDLE handle) {
-    Vessel* vessel = find(handle);
-    if (!vessel) return;
-    pendingRemovals_.push_back(vessel);
+    const std::uint32_t slot = liveSlot(handle);
+    if (slot == kNoIndex) return;
+    pendingRemovals_.push_back(slot);
     finishRemovals();
     purge();
 }
@@ -123,13 +110,11 @@ void Host::destroyVessel(OBJHANDLE handle) {
 void Host::step(double stepLength) {
     simTime_ += stepLength;
     mjd_ += stepLength / 86400;
-    forEachModuleVessel("clbkPreStep", [&](VESSEL2& instance) {
+    callEach(Operation::clbkPreStep, [&](VESSEL2& instance) {
         instance.clbkPreStep(simTime_, stepLength, mjd_);
     });
-    if (physics_)
-        for (Vessel* vessel : order_)
-            if (!vessel->removed && vessel->instance) advance(*vessel, stepLength, *physics_);
-    forEachModuleVessel("clbkPostStep", [&](VESSEL2& instance) {
+    if (physics_) advanceAll(state_, stepLength, *physics_);
+    callEach(Operation::clbkPostStep, [&](VESSEL2& instance) {
         postStepLengthSum_ += stepLength;
         instance.clbkPostStep(simTime_, stepLength, mjd_);
     });
@@ -137,80 +122,39 @@ void Host::step(double stepLength) {
 }
 
 // Calls one callback on every live vessel that a module runs, in creation
-// order. Vessels removed on the way stay in the registry until the purge.
+// order. Vessels removed on the way stay in the order until the purge.
 template <typename Callback>
-void Host::forEachModuleVessel(const char* callbackName, Callback&& callback) {
+void Host::callEach(Operation operation, Callback&& callback) {
     ++walking_;
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        Vessel& vessel = *order_[i];
-        if (vessel.removed || !vessel.instance) continue;
-        log_.recordLazily(vessel.handle, [&] {
-            return std::string("> ") + callbackName + "(" + formatNumber(simTime_) + ")";
-        });
-        dispatch(vessel, [&] { callback(*vessel.instance); });
+    for (std::size_t i = 0; i < state_.order.size(); ++i) {
+        const std::uint32_t slot = state_.order[i];
+        VESSEL2* instance = state_.instances[slot];
+        if (!instance) continue;
+        if (log_.on())
+            log_.add({record(slot).handle, Direction::HostToModule, operation, {simTime_}});
+        dispatch(slot, [&] { callback(*instance); });
     }
     --walking_;
 }
 
-Vessel* Host::find(OBJHANDLE handle) {
-    Vessel* vessel = lookup(handle);
-    return vessel && !vessel->removed ? vessel : nullptr;
-}
-
-Vessel* Host::findByName(const std::string& name) {
-    for (Vessel* vessel : order_)
-        if (!vessel->removed && vessel->name == name) return vessel;
-    return nullptr;
-}
-
-void Host::reset() {
-    while (!modules_.empty()) unloadModule(modules_.back().get());
-    ++walking_;
-    for (Vessel* vessel : order_) destroyVessel(vessel->handle);  // the plain ones are left
-    --walking_;
-    purge();
-    log_.clear();
-    log_.setEnabled(true);
-    date2IntAnswer.reset();
-    initLibCalls.clear();
-    defaultCallbackCalls.clear();
-    simTime_ = 0;
-    mjd_ = kStartMjd;
-    postStepLengthSum_ = 0;
-    physics_ = nullptr;
-    observer_ = nullptr;
-    meshDirectory_.clear();
-    meshesRead_.clear();
+template <typename Callback>
+void Host::dispatch(std::uint32_t slot, Callback&& callback) {
+    const std::uint32_t outer = current_;
+    current_ = slot;
     answers_ = CallbackAnswers{};
-}
-
-unsigned int Host::addMesh(Vessel& vessel, const std::string& name) {
-    vessel.meshes.push_back(name);
-    if (!meshDirectory_.empty()) {
-        const std::string path = meshDirectory_ + "/" + name + ".msh";
-        auto found = meshesRead_.find(path);
-        if (found == meshesRead_.end()) {
-            MeshSummary summary;
-            std::string error;
-            if (!readMesh(path, &summary, &error)) warn("mesh of " + vessel.name + ": " + error);
-            found = meshesRead_.emplace(path, summary).first;
-        }
-        vessel.meshSummaries.push_back(found->second);
-    }
-    return static_cast<unsigned int>(vessel.meshes.size() - 1);
-}
-
-std::string Host::describe(OBJHANDLE handle) {
-    if (!handle) return "null";
-    const Vessel* vessel = lookup(handle);
-    return vessel ? vessel->name : "?";
+    ++callbackDepth_;
+    callback();
+    --callbackDepth_;
+    current_ = outer;
+    if (callbackDepth_ == 0 && !pendingRemovals_.empty()) finishRemovals();
 }
 
 bool Host::requestRemoval(OBJHANDLE handle) {
-    Vessel* vessel = find(handle);
-    if (!vessel) return false;
-    if (vessel->removalRequests++ == 0) pendingRemovals_.push_back(vessel);
-    if (observer_) observer_->removalRequested(*vessel, answers_);
+    const std::uint32_t slot = liveSlot(handle);
+    if (slot == kNoIndex) return false;
+    VesselRecord& vessel = record(slot);
+    if (vessel.removalRequests++ == 0) pendingRemovals_.push_back(slot);
+    if (observer_) observer_->removalRequested(vessel, answers_);
     answers_ = CallbackAnswers{};
     if (callbackDepth_ == 0) {
         finishRemovals();
@@ -219,52 +163,92 @@ bool Host::requestRemoval(OBJHANDLE handle) {
     return true;
 }
 
-template <typename Callback>
-void Host::dispatch(Vessel& vessel, Callback&& callback) {
-    Vessel* outer = current_;
-    current_ = &vessel;
-    answers_ = CallbackAnswers{};
-    ++callbackDepth_;
-    callback();
-    --callbackDepth_;
-    current_ = outer;
-    if (callbackDepth_ == 0) finishRemovals();
+void Host::noteAnswer(CallbackAnswers::Query query, double answer) {
+    answers_.last = query;
+    switch (query) {
+    case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
+    case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
+    case CallbackAnswers::Query::VesselCount:
+        answers_.vesselCount = static_cast<unsigned int>(answer);
+        break;
+    case CallbackAnswers::Query::None: break;
+    }
 }
 
-// Removal takes effect once the callback that asked for it has returned.
 void Host::finishRemovals() {
     while (!pendingRemovals_.empty()) {
-        Vessel* vessel = pendingRemovals_.back();
+        const std::uint32_t slot = pendingRemovals_.back();
         pendingRemovals_.pop_back();
-        if (vessel->removed) continue;
-        vessel->removed = true;
+        VesselRecord& vessel = record(slot);
+        if (vessel.removed) continue;
+        vessel.removed = true;
+        slots_.retire(slot);
         --liveCount_;
-        if (observer_) observer_->vesselRemoved(*vessel);
-        if (vessel->instance) {
-            log_.recordLazily(vessel->handle, [&] { return "> ovcExit(" + vessel->name + ")"; });
-            vessel->module->ovcExit(vessel->instance);
-            vessel->instance = nullptr;
+        if (observer_) observer_->vesselRemoved(vessel);
+        if (VESSEL2* instance = state_.instances[slot]) {
+            if (log_.on())
+                log_.add({vessel.handle, Direction::HostToModule, Operation::ovcExit,
+                          {Name{vessel.name}}});
+            vessel.module->ovcExit(instance);
+            state_.instances[slot] = nullptr;
         }
     }
 }
 
-// Frees the records of removed vessels; never while a pass over the
-// registry is walking it.
+// Frees the slots of removed vessels; never while a pass over the creation
+// order is walking it.
 void Host::purge() {
-    if (walking_ > 0 || order_.size() == liveCount_) return;
+    if (walking_ > 0 || state_.order.size() == liveCount_) return;
     std::size_t kept = 0;
-    for (Vessel* vessel : order_) {
-        if (!vessel->removed) {
-            order_[kept++] = vessel;
-            continue;
-        }
-        const std::uint32_t slot = vessel->slot;
-        *vessel = Vessel{};  // lets go of what the record holds
-        slots_[slot].occupied = false;
-        ++slots_[slot].generation;
-        freeSlots_.push_back(slot);
+    for (const std::uint32_t slot : state_.order) {
+        if (slots_.live(slot))
+            state_.order[kept++] = slot;
+        else
+            freeVessel(slot);
     }
-    order_.resize(kept);
+    state_.order.resize(kept);
+}
+
+const VesselRecord* Host::find(OBJHANDLE handle) const {
+    const std::uint32_t slot = liveSlot(handle);
+    return slot == kNoIndex ? nullptr : &record(slot);
+}
+
+const VesselRecord* Host::findByName(const std::string& name) const {
+    for (const std::uint32_t slot : state_.order)
+        if (slots_.live(slot) && record(slot).name == name) return &record(slot);
+    return nullptr;
+}
+
+Body* Host::body(OBJHANDLE handle) {
+    const std::uint32_t slot = liveSlot(handle);
+    return slot == kNoIndex ? nullptr : &state_.bodies[slot];
+}
+
+VESSEL2* Host::instance(OBJHANDLE handle) const {
+    const std::uint32_t slot = liveSlot(handle);
+    return slot == kNoIndex ? nullptr : state_.instances[slot];
+}
+
+std::vector<OBJHANDLE> Host::vessels() const {
+    std::vector<OBJHANDLE> handles;
+    for (const std::uint32_t slot : state_.order)
+        if (slots_.live(slot)) handles.push_back(record(slot).handle);
+    return handles;
+}
+
+std::string Host::describe(OBJHANDLE handle) const {
+    if (!handle) return "null";
+    const std::uint32_t slot = indexOf(handle, slots_, false);
+    return slot == kNoIndex ? "?" : record(slot).name;
+}
+
+bool HostScript::report(OBJHANDLE vessel, bool groundContact, double airspeed) {
+    Body* body = host_.body(vessel);
+    if (!body) return false;
+    body->groundContact = groundContact;
+    body->airspeed = airspeed;
+    return true;
 }
 
 }  // namespace standin

@@ -1,77 +1,29 @@
-// The stand-in host: a registry of vessels that loads vessel modules and
-// drives them the way the simulator does, answering their calls from its
-// records and logging every call.
+// The stand-in host: loads vessel modules and drives their vessels the way
+// the simulator does, answering the modules' calls from its records and
+// logging every call. Whoever runs modules (the sandbox, tests, the fuzzer,
+// the benchmarks) holds one Host; the module's calls reach the one that
+// exists.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "call_log.h"
-#include "inline_list.h"
+#include "handles.h"
 #include "mesh_file.h"
 #include "module_loader.h"
 #include "orbiter_api.h"
+#include "step_state.h"
+#include "vessel_record.h"
 
 namespace standin {
 
-struct Propellant {
-    int id;  // 1-based, in creation order within the vessel
-    double capacity, mass, efficiency;
-};
-
-struct Thruster {
-    int id;  // 1-based, in creation order within the vessel
-    VECTOR3 position, direction;
-    double maxThrust;
-    Propellant* tank;
-    double isp, ispReference, pressureReference;
-    double level = 0;
-};
-
-struct ExhaustStream {
-    Thruster* thruster;
-    VECTOR3 position;
-    PARTICLESTREAMSPEC spec;  // the host's own copy
-};
-
-struct Vessel {
-    // What the step loop touches for every vessel comes first, to share as
-    // few cache lines as possible.
-    bool removed = false;  // ovcExit has been called; purged from the registry soon
-    // What the vessel reports when asked: scripted by tests, or kept by the
-    // physics when it is on.
-    bool groundContact = false;
-    double airspeed = 0;
-    VECTOR3 position{};  // m; y is the altitude
-    VECTOR3 velocity{};  // m/s
-    double emptyMass = 0;
-    double lowestTouchdownHeight = 0;  // of the touchdown points, in the vessel's frame
-    VESSEL2* instance = nullptr;       // what the module's ovcInit returned
-    // Room for this many of each; the host refuses more with a warning.
-    InlineList<Propellant, 8> tanks;
-    InlineList<Thruster, 8> thrusters;
-
-    OBJHANDLE handle = nullptr;
-    std::string name;
-    LoadedModule* module = nullptr;  // null: a vessel the host runs itself
-    int flightModel = 0;
-    std::uint32_t slot = 0;          // in the host's registry
-
-    double size = 0;
-    VECTOR3 cameraOffset{};
-    std::vector<VECTOR3> touchdownPoints;
-    std::vector<ExhaustStream> streams;
-    std::vector<std::string> meshes;
-    std::vector<MeshSummary> meshSummaries;  // one per mesh, when the host reads files
-    bool focusEnabled = true;
-    int removalRequests = 0;
-
-    void setTouchdownPoints(std::vector<VECTOR3> points);
-};
+struct PhysicsSettings;
+class Host;
 
 // What the host answered a module's queries within the callback that is
 // running, up to the moment of a removal request: the module's reasons, as
@@ -90,18 +42,34 @@ public:
     virtual ~HostObserver() = default;
     // With the answers given since the callback began or since its previous
     // removal request, whichever is later.
-    virtual void removalRequested(const Vessel&, const CallbackAnswers&) {}
-    virtual void thrusterDirectionSet(const Vessel&, const Thruster&) {}
+    virtual void removalRequested(const VesselRecord&, const CallbackAnswers&) {}
+    virtual void thrusterDirectionSet(const VesselRecord&, int /*thrusterId*/, const VECTOR3&) {}
     // Right before the host calls the module's ovcExit for it.
-    virtual void vesselRemoved(const Vessel&) {}
+    virtual void vesselRemoved(const VesselRecord&) {}
     virtual void warning(const std::string&) {}
 };
 
-struct PhysicsSettings;
+// What tests make the host answer instead of its own reckoning.
+class HostScript {
+public:
+    explicit HostScript(Host& host) : host_(host) {}
+    std::optional<int> date2IntAnswer;  // unset: the host's own conversion
+    // What the vessel reports when asked, until the physics or another
+    // script changes it. False for a vessel the host does not know.
+    bool report(OBJHANDLE vessel, bool groundContact, double airspeed);
+
+private:
+    Host& host_;
+};
 
 class Host {
 public:
+    // Becomes the host that the module's calls reach; one at a time.
+    Host();
+    // Destroys every vessel and unloads every module.
     ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     // Loads a vessel module and resolves its four exports; null and a
     // message naming the file and the missing piece on failure.
@@ -123,7 +91,6 @@ public:
     // each with the simulation time and date at the step's end.
     void step(double stepLength);
     double simTime() const { return simTime_; }
-    double mjd() const { return mjd_; }
     // The sum of every step length handed to clbkPostStep, over all vessels.
     double postStepLengthSum() const { return postStepLengthSum_; }
 
@@ -133,99 +100,131 @@ public:
     void setObserver(HostObserver* observer) { observer_ = observer; }
     // Where AddMesh looks for "<name>.msh"; empty: meshes are not read.
     void setMeshDirectory(std::string directory) { meshDirectory_ = std::move(directory); }
-    // Records a mesh for the vessel and reads its file; a file that is
-    // missing or malformed is a warning, and the vessel goes on without it.
-    unsigned int addMesh(Vessel& vessel, const std::string& name);
 
     // Null for handles that are not, or no longer, in the simulation.
-    Vessel* find(OBJHANDLE handle);
-    Vessel* findByName(const std::string& name);
+    const VesselRecord* find(OBJHANDLE handle) const;
+    const VesselRecord* findByName(const std::string& name) const;
+    // Where the vessel is and what it reports; null as for find.
+    Body* body(OBJHANDLE handle);
+    const Body& body(const VesselRecord& vessel) const { return state_.bodies[vessel.slot]; }
+    // What the module's ovcInit returned for it; null once it is gone.
+    VESSEL2* instance(OBJHANDLE handle) const;
     unsigned int vesselCount() const { return liveCount_; }
-    const std::vector<Vessel*>& vessels() const { return order_; }
+    std::vector<OBJHANDLE> vessels() const;  // those in the simulation, in creation order
 
-    // Destroys every vessel, unloads every module and clears log and scripts.
-    void reset();
+    std::vector<TankView> tanks(const VesselRecord& vessel) const;
+    std::vector<ThrusterView> thrusters(const VesselRecord& vessel) const;
+    std::vector<StreamView> streams(const VesselRecord& vessel) const;
+    std::vector<MeshView> meshes(const VesselRecord& vessel) const;
 
     CallLog& log() { return log_; }
+    const CallLog& log() const { return log_; }
+    HostScript& script() { return script_; }
     // A vessel's name for the log: "null", or "?" for an unknown handle.
-    std::string describe(OBJHANDLE handle);
+    std::string describe(OBJHANDLE handle) const;
+
+    // The rest serves the host functions and VESSEL members the module
+    // calls: what they look up, change and report.
+
+    // The slot of a vessel in the simulation; kNoIndex for any other handle.
+    std::uint32_t liveSlot(OBJHANDLE handle) const { return indexOf(handle, slots_); }
+    VesselRecord& record(std::uint32_t slot) {
+        return chunks_[slot / kSlotsPerChunk][slot % kSlotsPerChunk];
+    }
+    Body& bodyAt(std::uint32_t slot) { return state_.bodies[slot]; }
     // The vessel whose callback is running; null between callbacks.
-    Vessel* current() { return current_; }
+    OBJHANDLE current() { return current_ == kNoIndex ? nullptr : record(current_).handle; }
 
-    // Scripted answers and records of module-wide calls.
-    std::optional<int> date2IntAnswer;       // unset: the host's own conversion
-    std::vector<HINSTANCE> initLibCalls;     // every InitLib argument, in order
-    std::map<std::string, int> defaultCallbackCalls;  // default VESSEL2 bodies reached
+    void setTouchdownPoints(std::uint32_t slot, const VECTOR3& a, const VECTOR3& b,
+                            const VECTOR3& c);
+    // Null, with a warning, once the vessel has no room for another.
+    PROPELLANT_HANDLE addTank(std::uint32_t slot, double capacity, double mass,
+                              double efficiency);
+    THRUSTER_HANDLE addThruster(std::uint32_t slot, const ThrusterSetup& setup,
+                                PROPELLANT_HANDLE tank);
+    PSTREAM_HANDLE addStream(std::uint32_t slot, std::uint32_t thruster, const VECTOR3& position,
+                             const PARTICLESTREAMSPEC& spec);
+    // Records a mesh for the vessel and reads its file; a file that is
+    // missing or malformed is a warning, and the vessel goes on without it.
+    unsigned int addMesh(std::uint32_t slot, const std::string& name);
+    // The index of the vessel's own tank or thruster behind a handle;
+    // kNoIndex for any other handle.
+    std::uint32_t ownTank(std::uint32_t slot, PROPELLANT_HANDLE handle) const;
+    std::uint32_t ownThruster(std::uint32_t slot, THRUSTER_HANDLE handle) const;
+    // "P1", "T2": the log's names; "null", or "?" for a handle not the vessel's.
+    std::string tankName(std::uint32_t slot, PROPELLANT_HANDLE handle) const;
+    std::string thrusterName(std::uint32_t slot, THRUSTER_HANDLE handle) const;
+    void setThrusterDirection(std::uint32_t thruster, const VECTOR3& direction);
+    void setThrusterLevel(std::uint32_t thruster, double level) {
+        state_.thrusters[thruster].level = level;
+    }
 
-    // Passes a warning about a module's request on to the observer.
+    // From oapiDeleteVessel: the removal takes effect once the callback
+    // that asked for it has returned.
+    bool requestRemoval(OBJHANDLE handle);
+    // From the module's queries, with the host's answer.
+    void noteAnswer(CallbackAnswers::Query query, double answer);
     void warn(const std::string& text) {
         if (observer_) observer_->warning(text);
     }
 
-    // Called from oapiDeleteVessel.
-    bool requestRemoval(OBJHANDLE handle);
-    // Called from the queries a module makes, with the host's answer.
-    void noteAnswer(CallbackAnswers::Query query, double answer) {
-        answers_.last = query;
-        switch (query) {
-        case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
-        case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
-        case CallbackAnswers::Query::VesselCount:
-            answers_.vesselCount = static_cast<unsigned int>(answer);
-            break;
-        case CallbackAnswers::Query::None: break;
-        }
-    }
-    // Called from SetThrusterDir.
-    void noteThrusterDirection(const Vessel& vessel, const Thruster& thruster) {
-        if (observer_) observer_->thrusterDirectionSet(vessel, thruster);
-    }
-
 private:
     template <typename Callback>
-    void dispatch(Vessel& vessel, Callback&& callback);
+    void dispatch(std::uint32_t slot, Callback&& callback);
     template <typename Callback>
-    void forEachModuleVessel(const char* callbackName, Callback&& callback);
+    void callEach(Operation operation, Callback&& callback);
+    std::uint32_t newVessel(const std::string& name);
     void finishRemovals();
     void purge();
-
-    CallLog log_;
-    std::vector<std::unique_ptr<LoadedModule>> modules_;
-    // Handles name a slot and its generation, so that a stale handle never
-    // finds the vessel that took its slot over. Records live in chunks of
-    // slots that never move, one after the other in memory, so that a pass
-    // over the vessels reads memory in order.
-    struct Slot {
-        bool occupied = false;
-        std::uint32_t generation = 0;
-    };
-    static constexpr std::size_t kSlotsPerChunk = 1024;
-    Vessel& record(std::uint32_t slot) {
+    void freeVessel(std::uint32_t slot);
+    const VesselRecord& record(std::uint32_t slot) const {
         return chunks_[slot / kSlotsPerChunk][slot % kSlotsPerChunk];
     }
-    Vessel& newVessel(const std::string& name);
-    Vessel* lookup(OBJHANDLE handle);  // removed ones included
-    std::vector<Slot> slots_;
-    std::vector<std::unique_ptr<Vessel[]>> chunks_;
-    std::vector<std::uint32_t> freeSlots_;
-    std::vector<Vessel*> order_;  // creation order, removed ones until purged
-    std::vector<Vessel*> pendingRemovals_;
+
+    CallLog log_;
+    HostScript script_{*this};
+    std::vector<std::unique_ptr<LoadedModule>> modules_;
+
+    // The vessels: a slot each, its step state in state_ and its record in
+    // chunks that never move.
+    static constexpr std::size_t kSlotsPerChunk = 1024;
+    StepState state_;
+    IndexPool slots_;
+    std::vector<std::unique_ptr<VesselRecord[]>> chunks_;
     unsigned int liveCount_ = 0;
-    Vessel* current_ = nullptr;
+
+    // Setups, each at the index of its step state, and streams and meshes.
+    static constexpr int kMaxTanks = 8, kMaxThrusters = 8;  // per vessel
+    IndexPool tankIds_, thrusterIds_, streamIds_, meshUseIds_;
+    std::vector<TankSetup> tankSetups_;
+    std::vector<ThrusterSetup> thrusterSetups_;
+    std::vector<StreamRecord> streams_;
+    std::vector<std::unique_ptr<PARTICLESTREAMSPEC>> streamSpecs_;  // one per distinct spec
+    std::vector<MeshUse> meshUses_;
+    struct MeshEntry {
+        std::string name;
+        MeshSummary summary;
+    };
+    std::vector<MeshEntry> meshTable_;
+    std::unordered_map<std::string, std::uint32_t> meshIndex_;  // by directory and name
+    std::string meshDirectory_;
+
+    // The callback under way and what it has done.
+    std::uint32_t current_ = kNoIndex;
     int callbackDepth_ = 0;
-    int walking_ = 0;  // passes over order_ under way: no purge meanwhile
+    int walking_ = 0;  // passes over the creation order under way: no purge meanwhile
+    std::vector<std::uint32_t> pendingRemovals_;
+    CallbackAnswers answers_;
+
     double simTime_ = 0;
     double mjd_ = kStartMjd;
     double postStepLengthSum_ = 0;
     const PhysicsSettings* physics_ = nullptr;
     HostObserver* observer_ = nullptr;
-    std::string meshDirectory_;
-    std::map<std::string, MeshSummary> meshesRead_;  // by file, each read and warned of once
-    CallbackAnswers answers_;
     static constexpr double kStartMjd = 51544.5;  // 2000-01-01 12:00
 };
 
-// The one host of this process, as the free host functions see it.
-Host& host();
+inline VECTOR3 toVector(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 toVec3(const VECTOR3& v) { return {v.x, v.y, v.z}; }
 
 }  // namespace standin

@@ -1,10 +1,28 @@
-// The host's free functions, as a module calls them.
+// The host's free functions, as a module calls them, and the host they
+// reach.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "bound_host.h"
 #include "host.h"
 
-using standin::host;
+namespace standin {
+
+Host* g_boundHost = nullptr;
+
+void noHostBound() {
+    std::fprintf(stderr, "stand-in host: a module called the host while no host exists\n");
+    std::abort();
+}
+
+}  // namespace standin
+
+using standin::boundHost;
+using standin::Direction;
+using standin::Host;
+using standin::Name;
+using standin::Operation;
 
 namespace {
 
@@ -21,34 +39,35 @@ int dateAsNumber(const char* date) {
     return 0;
 }
 
-OBJHANDLE callerHandle() {
-    standin::Vessel* current = host().current();
-    return current ? current->handle : nullptr;
-}
-
 }  // namespace
 
+// Read at every step by each debris: the count alone, from the step state.
 unsigned int oapiGetVesselCount() {
-    host().log().recordLazily(callerHandle(), [] { return std::string("oapiGetVesselCount()"); });
-    const unsigned int count = host().vesselCount();
-    host().noteAnswer(standin::CallbackAnswers::Query::VesselCount, count);
+    Host& host = boundHost();
+    if (host.log().on())
+        host.log().add({host.current(), Direction::ModuleToHost, Operation::oapiGetVesselCount, {}});
+    const unsigned int count = host.vesselCount();
+    host.noteAnswer(standin::CallbackAnswers::Query::VesselCount, count);
     return count;
 }
 
 bool oapiDeleteVessel(OBJHANDLE vessel, OBJHANDLE focusSuccessor) {
-    host().log().recordLazily(callerHandle(), [&] {
-        return "oapiDeleteVessel(" + host().describe(vessel) + ", " +
-               host().describe(focusSuccessor) + ")";
-    });
-    return host().requestRemoval(vessel);
+    Host& host = boundHost();
+    if (host.log().on())
+        host.log().add({host.current(), Direction::ModuleToHost, Operation::oapiDeleteVessel,
+                        {Name{host.describe(vessel)}, Name{host.describe(focusSuccessor)}}});
+    return host.requestRemoval(vessel);
 }
 
 void InitLib(HINSTANCE module) {
-    host().log().record(nullptr, "InitLib()");
-    host().initLibCalls.push_back(module);
+    boundHost().log().add({nullptr, Direction::ModuleToHost, Operation::InitLib,
+                           {standin::Instance{module}}});
 }
 
 int Date2Int(const char* date) {
-    host().log().record(nullptr, std::string("Date2Int(\"") + (date ? date : "") + "\")");
-    return host().date2IntAnswer ? *host().date2IntAnswer : dateAsNumber(date);
+    Host& host = boundHost();
+    host.log().add({nullptr, Direction::ModuleToHost, Operation::Date2Int,
+                    {standin::Quoted{date ? date : ""}}});
+    const std::optional<int>& scripted = host.script().date2IntAnswer;
+    return scripted ? *scripted : dateAsNumber(date);
 }

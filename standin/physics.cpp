@@ -6,40 +6,48 @@
 namespace standin {
 namespace {
 
-double length(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // Thrust force over the step, draining each thruster's tank.
-VECTOR3 thrustForce(Vessel& vessel, double stepLength) {
-    VECTOR3 force{0, 0, 0};
-    for (Thruster& thruster : vessel.thrusters) {
+Vec3 thrustForce(const Body& body, ThrusterState* thrusters, TankState* tanks,
+                 double stepLength) {
+    Vec3 force;
+    for (std::uint32_t t = body.firstThruster; t != kNoIndex; t = thrusters[t].next) {
+        const ThrusterState& thruster = thrusters[t];
         const double level = std::clamp(thruster.level, 0.0, 1.0);
-        const double norm = length(thruster.direction);
-        Propellant* tank = thruster.tank;
-        if (!(level > 0) || !(norm > 0) || !std::isfinite(norm) || !tank || !(tank->mass > 0))
-            continue;
+        if (!(level > 0) || !thruster.directed || thruster.tank == kNoIndex) continue;
+        TankState& tank = tanks[thruster.tank];
+        if (!(tank.mass > 0)) continue;
         double thrust = level * thruster.maxThrust;
-        if (thruster.isp > 0) {
-            const double burn = thrust / thruster.isp * stepLength;
-            const double used = std::min(burn, tank->mass);
+        if (thruster.inverseIsp > 0) {
+            const double burn = thrust * thruster.inverseIsp * stepLength;
+            const double used = std::min(burn, tank.mass);
             if (burn > 0) thrust *= used / burn;  // the tank ran dry within the step
-            tank->mass -= used;
+            tank.mass -= used;
         }
-        force.x += thrust * thruster.direction.x / norm;
-        force.y += thrust * thruster.direction.y / norm;
-        force.z += thrust * thruster.direction.z / norm;
+        force.x += thrust * thruster.unitDirection.x;
+        force.y += thrust * thruster.unitDirection.y;
+        force.z += thrust * thruster.unitDirection.z;
     }
     return force;
 }
 
 }  // namespace
 
-void advance(Vessel& vessel, double stepLength, const PhysicsSettings& settings) {
+void aim(ThrusterState& thruster, const Vec3& d) {
+    const double norm = length(d);
+    thruster.directed = norm > 0 && std::isfinite(norm);
+    thruster.unitDirection = thruster.directed ? Vec3{d.x / norm, d.y / norm, d.z / norm} : Vec3{};
+}
+
+void advance(Body& body, ThrusterState* thrusters, TankState* tanks, double stepLength,
+             const PhysicsSettings& settings) {
     if (!(stepLength > 0) || !std::isfinite(stepLength)) return;
-    double mass = vessel.emptyMass;
-    for (const Propellant& tank : vessel.tanks) mass += tank.mass;
-    const VECTOR3 force = thrustForce(vessel, stepLength);
-    VECTOR3& v = vessel.velocity;
-    VECTOR3& p = vessel.position;
+    double mass = body.emptyMass;
+    for (std::uint32_t t = body.firstTank; t != kNoIndex; t = tanks[t].next) mass += tanks[t].mass;
+    const Vec3 force = thrustForce(body, thrusters, tanks, stepLength);
+    Vec3& v = body.velocity;
+    Vec3& p = body.position;
     if (mass > 0) {
         v.x += force.x / mass * stepLength;
         v.y += force.y / mass * stepLength;
@@ -50,9 +58,9 @@ void advance(Vessel& vessel, double stepLength, const PhysicsSettings& settings)
     p.y += v.y * stepLength;
     p.z += v.z * stepLength;
 
-    const double lowest = vessel.lowestTouchdownHeight;
-    vessel.groundContact = p.y + lowest <= 0;
-    if (vessel.groundContact) {
+    const double lowest = body.lowestPoint;
+    body.groundContact = p.y + lowest <= 0;
+    if (body.groundContact) {
         p.y = 0 - lowest;  // not -0 when the lowest point is at 0
         v.y = std::max(v.y, 0.0);
         const double sliding = std::hypot(v.x, v.z);
@@ -61,7 +69,14 @@ void advance(Vessel& vessel, double stepLength, const PhysicsSettings& settings)
         v.x *= keep;
         v.z *= keep;
     }
-    vessel.airspeed = length(v);
+    body.airspeed = length(v);
+}
+
+void advanceAll(StepState& state, double stepLength, const PhysicsSettings& settings) {
+    ThrusterState* thrusters = state.thrusters.data();
+    TankState* tanks = state.tanks.data();
+    for (std::uint32_t slot : state.order)
+        if (state.instances[slot]) advance(state.bodies[slot], thrusters, tanks, stepLength, settings);
 }
 
 }  // namespace standin

@@ -10,7 +10,7 @@
 // relative to the ground (there is no wind). Orientation does not change.
 #pragma once
 
-#include "host.h"
+#include "step_state.h"
 
 namespace standin {
 
@@ -19,8 +19,15 @@ struct PhysicsSettings {
     double friction = 0.5;  // coefficient of sliding friction
 };
 
-// Advances one vessel by a step. Steps that are not positive and finite
-// change nothing.
-void advance(Vessel& vessel, double stepLength, const PhysicsSettings& settings);
+// Points a thruster along a direction of any length.
+void aim(ThrusterState& thruster, const Vec3& direction);
+
+// Advances one body, with the thrusters and tanks it links to, by a step.
+// Steps that are not positive and finite change nothing.
+void advance(Body& body, ThrusterState* thrusters, TankState* tanks, double stepLength,
+             const PhysicsSettings& settings);
+
+// Advances every body a module runs, in creation order.
+void advanceAll(StepState& state, double stepLength, const PhysicsSettings& settings);
 
 }  // namespace standin

@@ -1,53 +1,43 @@
 // The host's side of VESSEL and VESSEL2: every member a module calls is
-// logged and answered from the vessel's record.
+// logged and answered from the vessel's record or step state.
+#include <cmath>
 #include <utility>
 
+#include "bound_host.h"
 #include "host.h"
 
-using standin::formatNumber;
-using standin::formatVector;
-using standin::host;
-using standin::Vessel;
+using standin::Argument;
+using standin::boundHost;
+using standin::Direction;
+using standin::Host;
+using standin::kNoIndex;
+using standin::Name;
+using standin::Operation;
 
 namespace {
 
-// Logs a member call; a call on a vessel the host does not know does nothing.
-template <typename MakeText>
-Vessel* logged(OBJHANDLE object, Vessel* vessel, MakeText&& text) {
-    host().log().recordLazily(object,
-                              [&] { return vessel ? text() : text() + " on unknown vessel"; });
-    return vessel;
+// Logs a member call while the log is on and returns the vessel's slot;
+// kNoIndex, for a vessel the host does not know, makes the call do nothing.
+template <typename MakeArguments>
+std::uint32_t logged(OBJHANDLE object, Operation operation, MakeArguments&& arguments) {
+    Host& host = boundHost();
+    const std::uint32_t slot = host.liveSlot(object);
+    if (host.log().on())
+        host.log().add({object, Direction::ModuleToHost, operation, arguments(slot), slot != kNoIndex});
+    return slot;
 }
 
-template <typename MakeText>
-Vessel* recordFor(OBJHANDLE object, MakeText&& text) {
-    return logged(object, host().find(object), std::forward<MakeText>(text));
+std::uint32_t logged(OBJHANDLE object, Operation operation) {
+    return logged(object, operation, [](std::uint32_t) { return std::vector<Argument>{}; });
 }
 
-// The vessel's own tank or thruster behind a handle; null for any other.
-template <typename List>
-auto findOwned(Vessel* vessel, List Vessel::*items, const void* handle)
-    -> decltype(&(vessel->*items)[0]) {
-    if (!vessel) return nullptr;
-    for (auto& item : vessel->*items)
-        if (&item == handle) return &item;
-    return nullptr;
+// A default body reached, logged for the vessel whose callback is running.
+void noteDefault(const char* callback) {
+    Host& host = boundHost();
+    if (host.log().on())
+        host.log().add({host.current(), Direction::HostToModule, Operation::DefaultBody,
+                        {Name{callback}}});
 }
-
-// "P1", "T2": the log's name for a vessel's tank or thruster.
-template <typename List>
-std::string nameOf(Vessel* vessel, List Vessel::*items, const void* handle, const char* prefix) {
-    if (!handle) return "null";
-    auto* item = findOwned(vessel, items, handle);
-    return item ? prefix + std::to_string(item->id) : "?";
-}
-
-std::string tankName(Vessel* v, PROPELLANT_HANDLE h) { return nameOf(v, &Vessel::tanks, h, "P"); }
-std::string thrusterName(Vessel* v, THRUSTER_HANDLE h) {
-    return nameOf(v, &Vessel::thrusters, h, "T");
-}
-
-void noteDefault(const char* callback) { ++host().defaultCallbackCalls[callback]; }
 
 }  // namespace
 
@@ -56,136 +46,145 @@ VESSEL::VESSEL(OBJHANDLE vessel, int /*flightModel*/) : object_(vessel) {}
 VESSEL::~VESSEL() = default;
 
 OBJHANDLE VESSEL::GetHandle() const {
-    host().log().recordLazily(object_, [] { return std::string("GetHandle()"); });
+    Host& host = boundHost();
+    if (host.log().on()) host.log().add({object_, Direction::ModuleToHost, Operation::GetHandle, {}});
     return object_;
 }
 
 void VESSEL::SetSize(double size) const {
-    if (Vessel* v = recordFor(object_, [&] { return "SetSize(" + formatNumber(size) + ")"; }))
-        v->size = size;
+    const std::uint32_t slot = logged(object_, Operation::SetSize, [&](std::uint32_t) {
+        return std::vector<Argument>{size};
+    });
+    if (slot != kNoIndex) boundHost().record(slot).size = size;
 }
 
 void VESSEL::SetEmptyMass(double mass) const {
-    if (Vessel* v =
-            recordFor(object_, [&] { return "SetEmptyMass(" + formatNumber(mass) + ")"; }))
-        v->emptyMass = mass;
+    const std::uint32_t slot = logged(object_, Operation::SetEmptyMass, [&](std::uint32_t) {
+        return std::vector<Argument>{mass};
+    });
+    if (slot != kNoIndex) boundHost().bodyAt(slot).emptyMass = mass;
 }
 
 void VESSEL::SetCameraOffset(const VECTOR3& offset) const {
-    if (Vessel* v = recordFor(object_,
-                              [&] { return "SetCameraOffset(" + formatVector(offset) + ")"; }))
-        v->cameraOffset = offset;
+    const std::uint32_t slot = logged(object_, Operation::SetCameraOffset, [&](std::uint32_t) {
+        return std::vector<Argument>{offset};
+    });
+    if (slot != kNoIndex) boundHost().record(slot).cameraOffset = offset;
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3& point1, const VECTOR3& point2,
                                 const VECTOR3& point3) const {
-    Vessel* v = recordFor(object_, [&] {
-        return "SetTouchdownPoints(" + formatVector(point1) + ", " + formatVector(point2) + ", " +
-               formatVector(point3) + ")";
+    const std::uint32_t slot = logged(object_, Operation::SetTouchdownPoints, [&](std::uint32_t) {
+        return std::vector<Argument>{point1, point2, point3};
     });
-    if (v) v->setTouchdownPoints({point1, point2, point3});
+    if (slot != kNoIndex) boundHost().setTouchdownPoints(slot, point1, point2, point3);
 }
 
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double capacity, double initialMass,
                                                    double efficiency) const {
-    Vessel* v = recordFor(object_, [&] {
-        return "CreatePropellantResource(" + formatNumber(capacity) + ", " +
-               formatNumber(initialMass) + ", " + formatNumber(efficiency) + ")";
-    });
-    if (!v) return nullptr;
-    const int id = static_cast<int>(v->tanks.size()) + 1;
-    standin::Propellant* tank =
-        v->tanks.push_back({id, capacity, initialMass < 0 ? capacity : initialMass, efficiency});
-    if (!tank) host().warn(v->name + ": no room for another propellant resource");
-    return reinterpret_cast<PROPELLANT_HANDLE>(tank);
+    const std::uint32_t slot =
+        logged(object_, Operation::CreatePropellantResource, [&](std::uint32_t) {
+            return std::vector<Argument>{capacity, initialMass, efficiency};
+        });
+    if (slot == kNoIndex) return nullptr;
+    return boundHost().addTank(slot, capacity, initialMass < 0 ? capacity : initialMass,
+                               efficiency);
 }
 
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& position, const VECTOR3& direction,
                                        double maxThrust, PROPELLANT_HANDLE propellant,
                                        double isp, double ispReference,
                                        double pressureReference) const {
-    Vessel* v = logged(object_, host().find(object_), [&] {
-        return "CreateThruster(" + formatVector(position) + ", " + formatVector(direction) + ", " +
-               formatNumber(maxThrust) + ", " + tankName(host().find(object_), propellant) +
-               ", " + formatNumber(isp) + ", " + formatNumber(ispReference) + ", " +
-               formatNumber(pressureReference) + ")";
+    Host& host = boundHost();
+    const std::uint32_t slot = logged(object_, Operation::CreateThruster, [&](std::uint32_t slot) {
+        return std::vector<Argument>{position,  direction, maxThrust,
+                                     Name{host.tankName(slot, propellant)},
+                                     isp,       ispReference, pressureReference};
     });
-    if (!v) return nullptr;
-    const int id = static_cast<int>(v->thrusters.size()) + 1;
-    standin::Propellant* tank = findOwned(v, &Vessel::tanks, propellant);
-    standin::Thruster* thruster = v->thrusters.push_back(
-        {id, position, direction, maxThrust, tank, isp, ispReference, pressureReference});
-    if (!thruster) host().warn(v->name + ": no room for another thruster");
-    return reinterpret_cast<THRUSTER_HANDLE>(thruster);
+    if (slot == kNoIndex) return nullptr;
+    standin::ThrusterSetup setup;
+    setup.position = position;
+    setup.direction = direction;
+    setup.maxThrust = maxThrust;
+    setup.isp = isp;
+    setup.ispReference = ispReference;
+    setup.pressureReference = pressureReference;
+    return host.addThruster(slot, setup, propellant);
 }
 
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE thruster, const VECTOR3& position,
                                         const PARTICLESTREAMSPEC* spec) const {
-    Vessel* v = recordFor(object_, [&] {
-        return "AddExhaustStream(" + thrusterName(host().find(object_), thruster) + ", " +
-               formatVector(position) + ", " + (spec ? standin::formatStream(*spec) : "null") +
-               ")";
+    Host& host = boundHost();
+    const std::uint32_t slot = logged(object_, Operation::AddExhaustStream, [&](std::uint32_t slot) {
+        return std::vector<Argument>{Name{host.thrusterName(slot, thruster)}, position,
+                                     spec ? standin::Stream(*spec) : standin::Stream()};
     });
-    standin::Thruster* owner = findOwned(v, &Vessel::thrusters, thruster);
-    if (!owner || !spec) return nullptr;
-    v->streams.push_back({owner, position, *spec});
-    return reinterpret_cast<PSTREAM_HANDLE>(v->streams.size());
+    if (slot == kNoIndex || !spec) return nullptr;
+    const std::uint32_t owner = host.ownThruster(slot, thruster);
+    if (owner == kNoIndex) return nullptr;
+    return host.addStream(slot, owner, position, *spec);
 }
 
 unsigned int VESSEL::AddMesh(const char* meshName, const VECTOR3* offset) const {
     const std::string name = meshName ? meshName : "";
-    Vessel* v = recordFor(object_, [&] {
-        return "AddMesh(\"" + name + "\", " + (offset ? formatVector(*offset) : "null") + ")";
+    const std::uint32_t slot = logged(object_, Operation::AddMesh, [&](std::uint32_t) {
+        return std::vector<Argument>{standin::Quoted{name},
+                                     offset ? Argument(*offset) : Argument(Name{"null"})};
     });
-    if (!v) return 0;
-    return host().addMesh(*v, name);
+    if (slot == kNoIndex) return 0;
+    return boundHost().addMesh(slot, name);
 }
 
 void VESSEL::SetEnableFocus(bool enable) const {
-    if (Vessel* v = recordFor(object_, [&] {
-            return std::string("SetEnableFocus(") + (enable ? "true" : "false") + ")";
-        }))
-        v->focusEnabled = enable;
+    const std::uint32_t slot = logged(object_, Operation::SetEnableFocus, [&](std::uint32_t) {
+        return std::vector<Argument>{enable};
+    });
+    if (slot != kNoIndex) boundHost().record(slot).focusEnabled = enable;
 }
 
 void VESSEL::SetThrusterDir(THRUSTER_HANDLE thruster, const VECTOR3& direction) const {
-    Vessel* v = recordFor(object_, [&] {
-        return "SetThrusterDir(" + thrusterName(host().find(object_), thruster) + ", " +
-               formatVector(direction) + ")";
+    Host& host = boundHost();
+    const std::uint32_t slot = logged(object_, Operation::SetThrusterDir, [&](std::uint32_t slot) {
+        return std::vector<Argument>{Name{host.thrusterName(slot, thruster)}, direction};
     });
-    if (standin::Thruster* t = findOwned(v, &Vessel::thrusters, thruster)) {
-        t->direction = direction;
-        host().noteThrusterDirection(*v, *t);
-    }
+    const std::uint32_t index = slot == kNoIndex ? kNoIndex : host.ownThruster(slot, thruster);
+    if (index != kNoIndex) host.setThrusterDirection(index, direction);
 }
 
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE thruster, double level) const {
-    Vessel* v = recordFor(object_, [&] {
-        return "SetThrusterLevel(" + thrusterName(host().find(object_), thruster) + ", " +
-               formatNumber(level) + ")";
+    Host& host = boundHost();
+    const std::uint32_t slot = logged(object_, Operation::SetThrusterLevel, [&](std::uint32_t slot) {
+        return std::vector<Argument>{Name{host.thrusterName(slot, thruster)}, level};
     });
-    if (standin::Thruster* t = findOwned(v, &Vessel::thrusters, thruster)) t->level = level;
+    const std::uint32_t index = slot == kNoIndex ? kNoIndex : host.ownThruster(slot, thruster);
+    if (index != kNoIndex) host.setThrusterLevel(index, level);
 }
 
+// The two queries a debris makes at every step read the step state alone.
 bool VESSEL::GroundContact() const {
-    Vessel* v = recordFor(object_, [] { return std::string("GroundContact()"); });
-    const bool answer = v && v->groundContact;
-    host().noteAnswer(standin::CallbackAnswers::Query::GroundContact, answer);
+    const std::uint32_t slot = logged(object_, Operation::GroundContact);
+    Host& host = boundHost();
+    const bool answer = slot != kNoIndex && host.bodyAt(slot).groundContact;
+    host.noteAnswer(standin::CallbackAnswers::Query::GroundContact, answer);
     return answer;
 }
 
 double VESSEL::GetAirspeed() const {
-    Vessel* v = recordFor(object_, [] { return std::string("GetAirspeed()"); });
-    const double answer = v ? v->airspeed : 0;
-    host().noteAnswer(standin::CallbackAnswers::Query::Airspeed, answer);
+    const std::uint32_t slot = logged(object_, Operation::GetAirspeed);
+    Host& host = boundHost();
+    const double answer = slot != kNoIndex ? host.bodyAt(slot).airspeed : 0;
+    host.noteAnswer(standin::CallbackAnswers::Query::Airspeed, answer);
     return answer;
 }
 
 VESSEL2::VESSEL2(OBJHANDLE vessel, int flightModel) : VESSEL(vessel, flightModel) {
-    host().log().record(vessel, "VESSEL2(" + host().describe(vessel) + ", " +
-                                    std::to_string(flightModel) + ")");
+    Host& host = boundHost();
+    if (host.log().on())
+        host.log().add({vessel, Direction::ModuleToHost, Operation::VESSEL2,
+                        {Name{host.describe(vessel)}, flightModel}});
 }
 
+// Default bodies: the host's behaviour for a class that does not override.
 // Default bodies: the host's behaviour for a class that does not override.
 void VESSEL2::clbkSetClassCaps(FILEHANDLE) { noteDefault("clbkSetClassCaps"); }
 void VESSEL2::clbkSaveState(FILEHANDLE) { noteDefault("clbkSaveState"); }

@@ -5,13 +5,12 @@
 
 #include <string>
 
-#include "host.h"
-
 namespace {
 
 bool g_held = false;
 long long g_heldNanoseconds = 0;
-bool g_logGenerator = false;
+const standin::CallLog* g_watched = nullptr;
+std::vector<libc_probes::GeneratorCall> g_generatorCalls;
 
 template <typename Function>
 Function original(const char* name) {
@@ -19,8 +18,7 @@ Function original(const char* name) {
 }
 
 void logCall(std::string text) {
-    standin::Vessel* caller = standin::host().current();
-    standin::host().log().record(caller ? caller->handle : nullptr, std::move(text));
+    g_generatorCalls.push_back({std::move(text), g_watched->calls().size()});
 }
 
 }  // namespace
@@ -34,7 +32,9 @@ void holdSteadyClock(long long milliseconds) {
     holdSteadyClockNanoseconds(milliseconds * 1000000 + 999999);
 }
 void releaseSteadyClock() { g_held = false; }
-void logGenerator(bool on) { g_logGenerator = on; }
+void watchGenerator(const standin::CallLog* log) { g_watched = log; }
+const std::vector<GeneratorCall>& generatorCalls() { return g_generatorCalls; }
+void clearGeneratorCalls() { g_generatorCalls.clear(); }
 }  // namespace libc_probes
 
 extern "C" int clock_gettime(clockid_t clock, timespec* now) {
@@ -48,13 +48,13 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) {
 }
 
 extern "C" void srand(unsigned seed) noexcept {
-    if (g_logGenerator) logCall("srand(" + std::to_string(seed) + ")");
+    if (g_watched) logCall("srand(" + std::to_string(seed) + ")");
     static const auto real = original<void (*)(unsigned)>("srand");
     real(seed);
 }
 
 extern "C" int rand() noexcept {
-    if (g_logGenerator) logCall("rand()");
+    if (g_watched) logCall("rand()");
     static const auto real = original<int (*)()>("rand");
     return real();
 }

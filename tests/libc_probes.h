@@ -2,8 +2,15 @@
 // direction. The test program defines and exports clock_gettime, srand and
 // rand, so a module it loads binds to them instead of the C library's: the
 // module's clock can be held still, and its use of the generator shows in
-// the host's call log. Each forwards to the C library's own otherwise.
+// the order of the host's call log. Each forwards to the C library's own
+// otherwise.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "call_log.h"
 
 namespace libc_probes {
 
@@ -13,8 +20,14 @@ void holdSteadyClockNanoseconds(long long nanoseconds);
 void holdSteadyClock(long long milliseconds);
 void releaseSteadyClock();
 
-// While on, srand and rand calls are logged against the vessel whose
-// callback is running, as "srand(seed)" and "rand()".
-void logGenerator(bool on);
+// While a log is watched, srand and rand calls are kept as "srand(seed)" and
+// "rand()", each with the number of entries the log held at the call.
+struct GeneratorCall {
+    std::string text;
+    std::size_t logPosition;
+};
+void watchGenerator(const standin::CallLog* log);  // null: stop
+const std::vector<GeneratorCall>& generatorCalls();
+void clearGeneratorCalls();
 
 }  // namespace libc_probes

@@ -1,5 +1,5 @@
-// A fixture that starts every test with a fresh host and the debris module
-// loaded through the host's loader.
+// Fixtures that start every test with a fresh host, and one that also loads
+// the debris module through the host's loader.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,48 +9,58 @@
 
 #include "host.h"
 
-// Loads a module through the host, failing the test with the loader's
-// message when it cannot.
-inline standin::LoadedModule* loadOrFail(const std::string& path) {
-    std::string error;
-    standin::LoadedModule* loaded = standin::host().loadModule(path, &error);
-    EXPECT_NE(loaded, nullptr) << error;
-    return loaded;
-}
+class HostTest : public ::testing::Test {
+protected:
+    // Loads a module through the host, failing the test with the loader's
+    // message when it cannot.
+    standin::LoadedModule* loadOrFail(const std::string& path) {
+        std::string error;
+        standin::LoadedModule* loaded = host.loadModule(path, &error);
+        EXPECT_NE(loaded, nullptr) << error;
+        return loaded;
+    }
 
-class ModuleTest : public ::testing::Test {
+    // The instance handles InitLib was given, in order.
+    std::vector<HINSTANCE> initLibInstances() const {
+        std::vector<HINSTANCE> instances;
+        for (const standin::Call* call : host.log().callsOf(standin::Operation::InitLib))
+            instances.push_back(std::get<standin::Instance>(call->arguments.at(0)).value);
+        return instances;
+    }
+
+    standin::Host host;
+};
+
+class ModuleTest : public HostTest {
 protected:
     void SetUp() override {
-        standin::host().reset();
         module = loadOrFail(HULKFALL_MODULE);
         ASSERT_NE(module, nullptr);
     }
-    void TearDown() override { standin::host().reset(); }
 
 public:
     OBJHANDLE create(const std::string& name, int flightModel = 1, FILEHANDLE config = nullptr) {
         std::string error;
-        OBJHANDLE handle = standin::host().createVessel(*module, name, flightModel, config, &error);
+        OBJHANDLE handle = host.createVessel(*module, name, flightModel, config, &error);
         EXPECT_NE(handle, nullptr) << error;
         return handle;
     }
 
 protected:
-    // The module's calls concerning one vessel during the host's n-th call
-    // (0-based) whose log text starts with hostCall, e.g. "> clbkPreStep".
-    static std::vector<std::string> callsDuring(OBJHANDLE vessel, const std::string& hostCall,
-                                                int occurrence = 0) {
+    // The texts of the module's calls concerning one vessel during the
+    // host's n-th call (0-based) of the given operation.
+    std::vector<std::string> callsDuring(OBJHANDLE vessel, standin::Operation hostCall,
+                                         int occurrence = 0) const {
         std::vector<std::string> section;
         int seen = -1;
         bool inside = false;
-        for (const std::string& text : standin::host().log().textsFor(vessel)) {
-            const bool fromHost = text.compare(0, 2, "> ") == 0;
-            if (fromHost) {
+        for (const standin::Call& call : host.log().calls()) {
+            if (call.vessel != vessel) continue;
+            if (call.fromHost()) {
                 if (inside) break;
-                if (text.compare(0, hostCall.size(), hostCall) == 0 && ++seen == occurrence)
-                    inside = true;
+                inside = call.operation == hostCall && ++seen == occurrence;
             } else if (inside) {
-                section.push_back(text);
+                section.push_back(call.text());
             }
         }
         return section;

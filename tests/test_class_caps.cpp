@@ -1,7 +1,7 @@
 // clbkSetClassCaps: the debris's one-time setup, as the host sees it.
-#include "module_test.h"
+#include <set>
 
-using standin::host;
+#include "module_test.h"
 
 namespace {
 
@@ -30,44 +30,51 @@ using ClassCapsTest = ModuleTest;
 
 TEST_F(ClassCapsTest, MakesExactlyTheSetupCallsInOrder) {
     OBJHANDLE debris = create("debris");
-    EXPECT_EQ(callsDuring(debris, "> clbkSetClassCaps"), kSetupCalls);
+    EXPECT_EQ(callsDuring(debris, standin::Operation::clbkSetClassCaps), kSetupCalls);
 }
 
 TEST_F(ClassCapsTest, EveryInstanceGetsItsOwnCompleteSetup) {
     OBJHANDLE first = create("first");
     OBJHANDLE second = create("second");
     for (OBJHANDLE debris : {first, second}) {
-        EXPECT_EQ(callsDuring(debris, "> clbkSetClassCaps"),
+        EXPECT_EQ(callsDuring(debris, standin::Operation::clbkSetClassCaps),
                   kSetupCalls);
-        const standin::Vessel& v = *host().find(debris);
-        EXPECT_EQ(v.tanks.size(), 2u);
-        EXPECT_EQ(v.thrusters.size(), 2u);
-        EXPECT_EQ(v.streams.size(), 2u);
-        EXPECT_EQ(v.meshes, std::vector<std::string>{"Hulkfall"});
+        const standin::VesselRecord& v = *host.find(debris);
+        EXPECT_EQ(host.tanks(v).size(), 2u);
+        EXPECT_EQ(host.thrusters(v).size(), 2u);
+        EXPECT_EQ(host.streams(v).size(), 2u);
+        ASSERT_EQ(host.meshes(v).size(), 1u);
+        EXPECT_EQ(host.meshes(v)[0].name, "Hulkfall");
     }
 }
 
 TEST_F(ClassCapsTest, HostRecordsHoldTheSetUpValues) {
-    const standin::Vessel& v = *host().find(create("debris"));
+    const standin::VesselRecord& v = *host.find(create("debris"));
     EXPECT_EQ(v.size, 3.5);
-    EXPECT_EQ(v.emptyMass, 5000);
-    ASSERT_EQ(v.tanks.size(), 2u);
-    for (const standin::Propellant& tank : v.tanks) {
+    EXPECT_EQ(host.body(v).emptyMass, 5000);
+    EXPECT_EQ(standin::formatVector(v.cameraOffset), "(0, 0.8, 0)");
+    ASSERT_TRUE(v.hasTouchdownPoints);
+    EXPECT_EQ(host.body(v).lowestPoint, 0);
+    const std::vector<standin::TankView> tanks = host.tanks(v);
+    ASSERT_EQ(tanks.size(), 2u);
+    for (const standin::TankView& tank : tanks) {
         EXPECT_EQ(tank.capacity, 10);
         EXPECT_EQ(tank.mass, 10);  // -1 filled it
         EXPECT_EQ(tank.efficiency, 1);
     }
-    ASSERT_EQ(v.thrusters.size(), 2u);
-    const standin::Thruster& burst = v.thrusters[0];
-    const standin::Thruster& trail = v.thrusters[1];
-    EXPECT_EQ(burst.tank, &v.tanks[0]);
-    EXPECT_EQ(trail.tank, &v.tanks[1]);
+    const std::vector<standin::ThrusterView> thrusters = host.thrusters(v);
+    ASSERT_EQ(thrusters.size(), 2u);
+    const standin::ThrusterView& burst = thrusters[0];
+    const standin::ThrusterView& trail = thrusters[1];
+    EXPECT_EQ(burst.tankId, tanks[0].id);
+    EXPECT_EQ(trail.tankId, tanks[1].id);
     EXPECT_EQ(standin::formatVector(burst.position), "(0, 0, 0)");
     EXPECT_EQ(standin::formatVector(trail.position), "(0, 0, 0)");
     EXPECT_EQ(standin::formatVector(trail.direction), "(1, 0, 0)");  // the kick turns only burst
-    ASSERT_EQ(v.streams.size(), 2u);
-    EXPECT_EQ(v.streams[0].thruster, &trail);
-    EXPECT_EQ(v.streams[1].thruster, &burst);
+    const std::vector<standin::StreamView> streams = host.streams(v);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].thrusterId, trail.id);
+    EXPECT_EQ(streams[1].thrusterId, burst.id);
 }
 
 struct StreamFields {
@@ -75,12 +82,12 @@ struct StreamFields {
 };
 
 TEST_F(ClassCapsTest, StreamRecordsMatchFieldByField) {
-    const standin::Vessel& v = *host().find(create("debris"));
-    ASSERT_EQ(v.streams.size(), 2u);
+    const std::vector<standin::StreamView> streams = host.streams(*host.find(create("debris")));
+    ASSERT_EQ(streams.size(), 2u);
     const StreamFields expected[] = {{0.5, 25, 20, 0.5}, {10, 20, 1, 100}};  // trail, burst
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "trail" : "burst");
-        const PARTICLESTREAMSPEC& s = v.streams[i].spec;
+        const PARTICLESTREAMSPEC& s = streams[i].spec;
         EXPECT_EQ(s.flags, 0u);
         EXPECT_EQ(s.size, expected[i].size);
         EXPECT_EQ(s.rate, expected[i].rate);
@@ -105,18 +112,16 @@ TEST_F(ClassCapsTest, TheConfigurationHandleIsIgnored) {
     const FILEHANDLE configs[] = {nullptr, reinterpret_cast<FILEHANDLE>(&someFile),
                                   reinterpret_cast<FILEHANDLE>(std::uintptr_t{0xdead})};
     for (FILEHANDLE config : configs) {
-        host().reset();
-        module = loadOrFail(HULKFALL_MODULE);
         OBJHANDLE debris = create("debris", 1, config);
-        EXPECT_EQ(callsDuring(debris, "> clbkSetClassCaps"),
+        EXPECT_EQ(callsDuring(debris, standin::Operation::clbkSetClassCaps),
                   kSetupCalls);
     }
 }
 
 TEST_F(ClassCapsTest, EveryOtherCallbackKeepsTheHostsDefault) {
     OBJHANDLE debris = create("debris");
-    VESSEL2& v = *host().find(debris)->instance;
-    host().defaultCallbackCalls.clear();
+    VESSEL2& v = *host.instance(debris);
+    host.log().clear();
     VECTOR3 point{0, 0, 0};
     char keys[256] = {};
     v.clbkSaveState(nullptr);
@@ -143,8 +148,12 @@ TEST_F(ClassCapsTest, EveryOtherCallbackKeepsTheHostsDefault) {
     v.clbkLoadVC(0);
     v.clbkVCMouseEvent(0, 0, point);
     v.clbkVCRedrawEvent(0, 0, nullptr);
-    EXPECT_EQ(host().defaultCallbackCalls.size(), 24u);
-    for (const char* own : {"clbkSetClassCaps"}) EXPECT_EQ(host().defaultCallbackCalls.count(own), 0u);
+    std::set<std::string> defaults;
+    for (const standin::Call* call : host.log().callsOf(standin::Operation::DefaultBody))
+        defaults.insert(call->text());
+    EXPECT_EQ(defaults.size(), 24u);
+    EXPECT_EQ(defaults.count("> default clbkDrawHUD"), 1u);
+    EXPECT_EQ(host.log().calls().size(), 24u);  // each reached once, nothing else called
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The entry routine on its own, linked into this program with a
-// GetProcAddress that records every lookup, so that each reason code can be
+// The entry routine on its own, linked into this program with an InitLib and
+// a GetProcAddress that record every call, so that each reason code can be
 // delivered by hand.
 #include <gtest/gtest.h>
 
@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
+#include "orbiter_api.h"
 #include "platform.h"
 
 namespace {
 
 std::vector<std::pair<HMODULE, std::string>> g_lookups;
 std::vector<HINSTANCE> g_exitCalls;
+std::vector<HINSTANCE> g_initLibCalls;
 const char* g_exported = nullptr;  // the one exit function name the fake module exports
 
 void recordExit(HINSTANCE instance) { g_exitCalls.push_back(instance); }
@@ -26,7 +27,7 @@ HINSTANCE fakeInstance() {
 class EntryRoutineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        standin::host().reset();
+        g_initLibCalls.clear();
         g_lookups.clear();
         g_exitCalls.clear();
         g_exported = nullptr;
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(EntryRoutineTest, AttachRegistersThenLooksUpBothNamesOnItsOwnHandle) {
     EXPECT_EQ(DllMain(fakeInstance(), DLL_PROCESS_ATTACH, nullptr), 1);
-    EXPECT_EQ(standin::host().initLibCalls, std::vector<HINSTANCE>{fakeInstance()});
+    EXPECT_EQ(g_initLibCalls, std::vector<HINSTANCE>{fakeInstance()});
     const std::vector<std::pair<HMODULE, std::string>> expected = {
         {fakeInstance(), "ExitModule"}, {fakeInstance(), "opcDLLExit"}};
     EXPECT_EQ(g_lookups, expected);
@@ -57,13 +58,14 @@ TEST_F(EntryRoutineTest, ThreadNotificationsChangeNothingAndReturnOne) {
     for (DWORD reason : {DWORD{DLL_THREAD_ATTACH}, DWORD{DLL_THREAD_DETACH}}) {
         EXPECT_EQ(DllMain(fakeInstance(), reason, nullptr), 1);
     }
-    EXPECT_TRUE(standin::host().initLibCalls.empty());
+    EXPECT_TRUE(g_initLibCalls.empty());
     EXPECT_TRUE(g_lookups.empty());
     EXPECT_TRUE(g_exitCalls.empty());
-    EXPECT_TRUE(standin::host().log().calls().empty());
 }
 
 }  // namespace
+
+void InitLib(HINSTANCE module) { g_initLibCalls.push_back(module); }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
     g_lookups.emplace_back(module, name);

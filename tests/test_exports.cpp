@@ -4,8 +4,6 @@
 
 #include "module_test.h"
 
-using standin::host;
-
 namespace {
 
 using ExportsTest = ModuleTest;
@@ -19,9 +17,9 @@ TEST_F(ExportsTest, ModuleDateIsTheSameTextAtTheSameAddressEveryTime) {
 }
 
 TEST_F(ExportsTest, ModuleDateAsksTheHostNothing) {
-    host().log().clear();
+    host.log().clear();
     module->ModuleDate();
-    EXPECT_TRUE(host().log().calls().empty());
+    EXPECT_TRUE(host.log().calls().empty());
 }
 
 struct VersionCase {
@@ -35,10 +33,10 @@ class ModuleVersionTest : public ModuleTest, public ::testing::WithParamInterfac
 
 TEST_P(ModuleVersionTest, AsksDate2IntOnceANonZeroAnswerIsKept) {
     const VersionCase& c = GetParam();
-    host().date2IntAnswer = c.hostAnswer;
-    host().log().clear();
+    host.script().date2IntAnswer = c.hostAnswer;
+    host.log().clear();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(module->GetModuleVersion(), c.hostAnswer);
-    const std::vector<std::string> asked = host().log().textsStartingWith("Date2Int(");
+    const std::vector<std::string> asked = host.log().textsOf(standin::Operation::Date2Int);
     EXPECT_EQ(static_cast<int>(asked.size()), c.expectedDate2IntCalls);
     for (const std::string& call : asked) EXPECT_EQ(call, "Date2Int(\"Oct 29 2011\")");
 }
@@ -50,29 +48,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, ModuleVersionTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExportsTest, AZeroVersionIsAskedAgainAndAFirstNonZeroAnswerThenKept) {
-    host().date2IntAnswer = 0;
+    host.script().date2IntAnswer = 0;
     EXPECT_EQ(module->GetModuleVersion(), 0);
-    host().date2IntAnswer = 42;
+    host.script().date2IntAnswer = 42;
     EXPECT_EQ(module->GetModuleVersion(), 42);
-    host().date2IntAnswer = 7;
+    host.script().date2IntAnswer = 7;
     EXPECT_EQ(module->GetModuleVersion(), 42);
-    EXPECT_EQ(host().log().textsStartingWith("Date2Int(").size(), 2u);
+    EXPECT_EQ(host.log().textsOf(standin::Operation::Date2Int).size(), 2u);
 }
 
 TEST_F(ExportsTest, OvcExitWithNullDoesNothing) {
-    host().log().clear();
+    host.log().clear();
     module->ovcExit(nullptr);
-    EXPECT_TRUE(host().log().calls().empty());
+    EXPECT_TRUE(host.log().calls().empty());
 }
 
 class FlightModelTest : public ModuleTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FlightModelTest, OvcInitPassesHandleAndFlightModelToVessel2Unchanged) {
     const int flightModel = GetParam();
-    OBJHANDLE handle = host().addPlainVessel("hull");
+    OBJHANDLE handle = host.addPlainVessel("hull");
     VESSEL* vessel = module->ovcInit(handle, flightModel);
     ASSERT_NE(vessel, nullptr);
-    EXPECT_EQ(host().log().textsFor(handle),
+    EXPECT_EQ(host.log().textsFor(handle),
               std::vector<std::string>{"VESSEL2(hull, " + std::to_string(flightModel) + ")"});
     EXPECT_EQ(vessel->GetHandle(), handle);
     module->ovcExit(vessel);
@@ -82,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Values, FlightModelTest, ::testing::Values(0, 1, -3, IN
 
 TEST_F(ExportsTest, OvcExitReleasesWhatOvcInitMadeWithoutCallingTheHost) {
     OBJHANDLE handle = create("debris");
-    host().log().clear();
-    host().destroyVessel(handle);
-    EXPECT_EQ(host().log().textsFor(handle), std::vector<std::string>{"> ovcExit(debris)"});
-    EXPECT_EQ(host().vesselCount(), 0u);
+    host.log().clear();
+    host.destroyVessel(handle);
+    EXPECT_EQ(host.log().textsFor(handle), std::vector<std::string>{"> ovcExit(debris)"});
+    EXPECT_EQ(host.vesselCount(), 0u);
 }
 
 }  // namespace

@@ -5,25 +5,20 @@
 
 #include "module_test.h"
 
-using standin::host;
-using standin::Vessel;
-
 namespace {
 
 class LifeCycleTest : public ModuleTest {
 protected:
-    static Vessel& record(OBJHANDLE debris) { return *host().find(debris); }
-    static bool gone(OBJHANDLE debris) { return host().find(debris) == nullptr; }
+    bool gone(OBJHANDLE debris) const { return host.find(debris) == nullptr; }
 
-    static void rest(OBJHANDLE debris, bool onGround, double airspeed) {
-        record(debris).groundContact = onGround;
-        record(debris).airspeed = airspeed;
+    void rest(OBJHANDLE debris, bool onGround, double airspeed) {
+        ASSERT_TRUE(host.script().report(debris, onGround, airspeed));
     }
 
     // Steps until the vessel is gone; the 1-based step in which it went, or 0.
-    static int stepsUntilGone(OBJHANDLE debris, double stepLength, int limit) {
+    int stepsUntilGone(OBJHANDLE debris, double stepLength, int limit) {
         for (int step = 1; step <= limit; ++step) {
-            host().step(stepLength);
+            host.step(stepLength);
             if (gone(debris)) return step;
         }
         return 0;
@@ -50,14 +45,14 @@ class RestRuleTest : public LifeCycleTest, public ::testing::WithParamInterface<
 
 TEST_P(RestRuleTest, TestsGroundThenCountThenAirspeedAndStopsAtTheFirstFailure) {
     const RestCase& c = GetParam();
-    if (c.otherVessel) host().addPlainVessel("user");
+    if (c.otherVessel) host.addPlainVessel("user");
     OBJHANDLE debris = create("debris");
     rest(debris, c.onGround, c.airspeed);
-    host().step(0.1);
-    EXPECT_EQ(callsDuring(debris, "> clbkPreStep"), c.preStepCalls);
+    host.step(0.1);
+    EXPECT_EQ(callsDuring(debris, standin::Operation::clbkPreStep), c.preStepCalls);
     const bool removed = c.preStepCalls.size() > 3;
     EXPECT_EQ(gone(debris), removed);
-    EXPECT_EQ(host().log().textsStartingWith("> ovcExit(").size(), removed ? 1u : 0u);
+    EXPECT_EQ(host.log().textsOf(standin::Operation::ovcExit).size(), removed ? 1u : 0u);
 }
 
 const std::vector<std::string> kGroundCountAirspeed = {"GroundContact()", "oapiGetVesselCount()",
@@ -76,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LifeCycleTest, PostStepAsksTheHostNothing) {
     OBJHANDLE debris = create("debris");
-    host().step(0.1);
-    EXPECT_TRUE(callsDuring(debris, "> clbkPostStep").empty());
+    host.step(0.1);
+    EXPECT_TRUE(callsDuring(debris, standin::Operation::clbkPostStep).empty());
 }
 
 struct TimeCase {
@@ -92,14 +87,14 @@ class TimeRuleTest : public LifeCycleTest, public ::testing::WithParamInterface<
 TEST_P(TimeRuleTest, FiresOnceTheSharedClockIsStrictlyAbove6000) {
     const TimeCase& c = GetParam();
     OBJHANDLE debris = create("debris");
-    for (double length : c.steps) host().step(length);  // alone: nothing fires
+    for (double length : c.steps) host.step(length);  // alone: nothing fires
     ASSERT_FALSE(gone(debris));
-    host().addPlainVessel("user");
-    host().log().clear();
-    host().step(0.0);
+    host.addPlainVessel("user");
+    host.log().clear();
+    host.step(0.0);
     EXPECT_EQ(gone(debris), c.removedAtNextStep);
     const std::vector<std::string> ground = {"GroundContact()"};
-    EXPECT_EQ(callsDuring(debris, "> clbkPreStep"),
+    EXPECT_EQ(callsDuring(debris, standin::Operation::clbkPreStep),
               c.removedAtNextStep ? plus(plus(ground, {"oapiGetVesselCount()"}), kRemoval)
                                   : ground);
 }
@@ -123,9 +118,9 @@ TEST_F(LifeCycleTest, ALoneDebrisIsNeverRemovedAtRestOrAfterAnyTime) {
     OBJHANDLE debris = create("debris");
     rest(debris, true, 0.0);
     for (double length : {0.5, 6000.0, 1e6, std::numeric_limits<double>::infinity()})
-        host().step(length);
+        host.step(length);
     EXPECT_FALSE(gone(debris));
-    EXPECT_TRUE(host().log().textsStartingWith("oapiDeleteVessel(").empty());
+    EXPECT_TRUE(host.log().textsOf(standin::Operation::oapiDeleteVessel).empty());
 }
 
 struct ClockRateCase {
@@ -140,10 +135,10 @@ class SharedClockTest : public LifeCycleTest, public ::testing::WithParamInterfa
 
 TEST_P(SharedClockTest, EveryInstanceAddsItsStep) {
     const ClockRateCase& c = GetParam();
-    host().addPlainVessel("user");
+    host.addPlainVessel("user");
     std::vector<OBJHANDLE> debris;
     for (int i = 0; i < c.debris; ++i) debris.push_back(create("debris" + std::to_string(i)));
-    host().log().setEnabled(false);
+    host.log().setEnabled(false);
     EXPECT_EQ(stepsUntilGone(debris.back(), c.stepLength, c.removedInStep + 5), c.removedInStep);
     for (OBJHANDLE d : debris) EXPECT_TRUE(gone(d));
 }
@@ -158,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LifeCycleTest, ThreeInstancesSteppingATenthAdvanceTheClockByThreeTenthsAStep) {
-    host().addPlainVessel("user");
+    host.addPlainVessel("user");
     std::vector<OBJHANDLE> debris;
     for (int i = 0; i < 3; ++i) debris.push_back(create("debris" + std::to_string(i)));
-    host().log().setEnabled(false);
+    host.log().setEnabled(false);
     // 6000 / 0.3 = 20000 steps; rounding may put the sum on either side.
     const int removedIn = stepsUntilGone(debris[0], 0.1, 30000);
     EXPECT_GE(removedIn, 20001);
@@ -171,65 +166,65 @@ TEST_F(LifeCycleTest, ThreeInstancesSteppingATenthAdvanceTheClockByThreeTenthsAS
 TEST_F(LifeCycleTest, TheLastVesselStandingStays) {
     std::vector<OBJHANDLE> debris;
     for (int i = 0; i < 3; ++i) debris.push_back(create("debris" + std::to_string(i)));
-    host().step(7000);
-    host().step(0.1);
+    host.step(7000);
+    host.step(0.1);
     EXPECT_TRUE(gone(debris[0]));
     EXPECT_TRUE(gone(debris[1]));
     EXPECT_FALSE(gone(debris[2]));
-    EXPECT_EQ(host().vesselCount(), 1u);
+    EXPECT_EQ(host.vesselCount(), 1u);
 }
 
 TEST_F(LifeCycleTest, ADebrisCreatedAfterTheClockRanOutGoesInItsFirstPreStep) {
-    OBJHANDLE user = host().addPlainVessel("user");
+    OBJHANDLE user = host.addPlainVessel("user");
     OBJHANDLE first = create("first");
-    host().step(6001);
-    host().step(0.1);
+    host.step(6001);
+    host.step(0.1);
     ASSERT_TRUE(gone(first));
 
     OBJHANDLE late = create("late");
-    host().step(0.1);
+    host.step(0.1);
     EXPECT_TRUE(gone(late));
 
-    host().destroyVessel(user);
+    host.destroyVessel(user);
     OBJHANDLE alone = create("alone");
-    host().step(0.1);
+    host.step(0.1);
     EXPECT_FALSE(gone(alone));
 }
 
 TEST_F(LifeCycleTest, BothRulesAskInOneStepAndTheHostRemovesOnce) {
-    host().addPlainVessel("user");
+    host.addPlainVessel("user");
     OBJHANDLE debris = create("debris");
-    host().step(6001);
+    host.step(6001);
     rest(debris, true, 0.0);
-    host().log().clear();
-    host().step(0.1);
-    EXPECT_EQ(callsDuring(debris, "> clbkPreStep"),
+    host.log().clear();
+    host.step(0.1);
+    EXPECT_EQ(callsDuring(debris, standin::Operation::clbkPreStep),
               plus(plus(kGroundCountAirspeed, kRemoval), plus({"oapiGetVesselCount()"}, kRemoval)));
-    EXPECT_EQ(host().log().textsStartingWith("> ovcExit("),
+    EXPECT_EQ(host.log().textsOf(standin::Operation::ovcExit),
               std::vector<std::string>{"> ovcExit(debris)"});
-    EXPECT_EQ(host().vesselCount(), 1u);
-    EXPECT_TRUE(callsDuring(debris, "> clbkPostStep").empty());  // no callback after exit
+    EXPECT_EQ(host.vesselCount(), 1u);
+    EXPECT_TRUE(callsDuring(debris, standin::Operation::clbkPostStep).empty());  // no callback after exit
 }
 
 TEST_F(LifeCycleTest, StepArgumentsOtherThanTheLengthAreNotRead) {
-    host().addPlainVessel("user");
+    host.addPlainVessel("user");
     OBJHANDLE debris = create("debris");
-    VESSEL2& instance = *record(debris).instance;
+    VESSEL2& instance = *host.instance(debris);
     const double nan = std::nan("");
     instance.clbkPreStep(nan, 1e9, nan);  // a length read here would matter below
     instance.clbkPostStep(nan, 6000, nan);
-    host().step(0);
+    host.step(0);
     EXPECT_FALSE(gone(debris));
 }
 
 TEST_F(LifeCycleTest, ReloadingStartsTheSharedClockAtZero) {
     create("debris");
-    host().step(7000);
-    host().unloadModule(module);
+    host.step(7000);
+    host.unloadModule(module);
     module = loadOrFail(HULKFALL_MODULE);
-    host().addPlainVessel("user");
+    host.addPlainVessel("user");
     OBJHANDLE fresh = create("fresh");
-    host().step(0.1);
+    host.step(0.1);
     EXPECT_FALSE(gone(fresh));
 }
 

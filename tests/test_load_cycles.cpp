@@ -14,8 +14,6 @@
 
 #include "module_test.h"
 
-using standin::host;
-
 namespace {
 
 // Memory in use, in KiB: the live bytes of the C runtime's heap, which the
@@ -47,25 +45,26 @@ long peakResidentKiB() {
 #endif
 }
 
-TEST(LoadCycleTest, AThousandCyclesStartFreshAndKeepMemoryFlat) {
-    host().reset();
-    host().log().setEnabled(false);
+using LoadCycleTest = HostTest;
+
+TEST_F(LoadCycleTest, AThousandCyclesStartFreshAndKeepMemoryFlat) {
+    host.log().setEnabled(false);
     long afterWarmUp = 0;
     for (int cycle = 1; cycle <= 1000; ++cycle) {
         standin::LoadedModule* module = loadOrFail(HULKFALL_MODULE);
         ASSERT_NE(module, nullptr) << "cycle " << cycle;
-        host().date2IntAnswer = cycle;
+        host.script().date2IntAnswer = cycle;
         ASSERT_EQ(module->GetModuleVersion(), cycle) << "a version kept from an earlier load";
-        OBJHANDLE user = host().addPlainVessel("user");
+        OBJHANDLE user = host.addPlainVessel("user");
         std::vector<OBJHANDLE> debris;
-        for (int i = 0; i < 10; ++i) debris.push_back(host().createVessel(*module, "debris"));
-        host().step(1);  // a clock kept from the last load, past 6000, would remove them all
-        ASSERT_EQ(host().vesselCount(), 11u) << "cycle " << cycle;
-        host().step(700);  // 10 x 700 s: the clock runs out for the next step
-        for (int i = 0; i < 5; ++i) host().destroyVessel(debris[i]);
-        host().unloadModule(module);  // destroys the other five
-        ASSERT_EQ(host().vesselCount(), 1u);
-        host().destroyVessel(user);
+        for (int i = 0; i < 10; ++i) debris.push_back(host.createVessel(*module, "debris"));
+        host.step(1);  // a clock kept from the last load, past 6000, would remove them all
+        ASSERT_EQ(host.vesselCount(), 11u) << "cycle " << cycle;
+        host.step(700);  // 10 x 700 s: the clock runs out for the next step
+        for (int i = 0; i < 5; ++i) host.destroyVessel(debris[i]);
+        host.unloadModule(module);  // destroys the other five
+        ASSERT_EQ(host.vesselCount(), 1u);
+        host.destroyVessel(user);
         ASSERT_FALSE(standin::isModuleResident(HULKFALL_MODULE));
         if (cycle == 100) afterWarmUp = memoryInUseKiB();
     }

@@ -7,9 +7,8 @@
 #include <windows.h>
 #endif
 
+#include "exit_calls.h"
 #include "module_test.h"
-
-using standin::host;
 
 namespace {
 
@@ -19,18 +18,14 @@ std::string pointerText(const void* pointer) {
     return text;
 }
 
-class LoadingTest : public ::testing::Test {
-protected:
-    void SetUp() override { host().reset(); }
-    void TearDown() override { host().reset(); }
-};
+using LoadingTest = HostTest;
 
 TEST_F(LoadingTest, InitLibReceivesTheModulesOwnHandleOnceAtLoad) {
     standin::LoadedModule* module = loadOrFail(HULKFALL_MODULE);
     ASSERT_NE(module, nullptr);
     ASSERT_NE(module->handle(), nullptr);
-    EXPECT_EQ(host().initLibCalls, std::vector<HINSTANCE>{module->handle()});
-    EXPECT_EQ(host().log().textsStartingWith("InitLib("), std::vector<std::string>{"InitLib()"});
+    EXPECT_EQ(initLibInstances(), std::vector<HINSTANCE>{module->handle()});
+    EXPECT_EQ(host.log().textsOf(standin::Operation::InitLib), std::vector<std::string>{"InitLib()"});
 }
 
 struct ExitCase {
@@ -47,13 +42,14 @@ TEST_P(ExitFunctionTest, DetachCallsTheExitFunctionFoundAtAttach) {
     standin::LoadedModule* module = loadOrFail(c.path);
     ASSERT_NE(module, nullptr);
     const std::string handle = pointerText(module->handle());
-    host().log().clear();
-    host().unloadModule(module);
+    clearExitCalls();
+    host.unloadModule(module);
     std::vector<std::string> expected;
     if (c.calledAtUnload) expected.push_back(std::string(c.calledAtUnload) + "(" + handle + ")");
-    std::vector<std::string> exitCalls = host().log().textsStartingWith("ExitModule(");
-    for (const std::string& call : host().log().textsStartingWith("opcDLLExit("))
-        exitCalls.push_back(call);
+    std::vector<std::string> exitCalls;
+    for (std::size_t i = 0; i < exitCallCount(); ++i)
+        exitCalls.push_back(std::string(exitCall(i).function) + "(" +
+                            pointerText(exitCall(i).instance) + ")");
     EXPECT_EQ(exitCalls, expected);
 }
 
@@ -68,25 +64,25 @@ TEST_F(LoadingTest, UnloadingReallyUnmapsTheModule) {
     standin::LoadedModule* module = loadOrFail(HULKFALL_MODULE);
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(standin::isModuleResident(HULKFALL_MODULE));
-    OBJHANDLE debris = host().createVessel(*module, "debris");
+    OBJHANDLE debris = host.createVessel(*module, "debris");
     ASSERT_NE(debris, nullptr);
-    host().unloadModule(module);
-    EXPECT_EQ(host().find(debris), nullptr);  // its vessels went first
+    host.unloadModule(module);
+    EXPECT_EQ(host.find(debris), nullptr);  // its vessels went first
     EXPECT_FALSE(standin::isModuleResident(HULKFALL_MODULE));
 }
 
 TEST_F(LoadingTest, AReloadedModuleStartsWithFreshModuleWideValues) {
     standin::LoadedModule* first = loadOrFail(HULKFALL_MODULE);
     ASSERT_NE(first, nullptr);
-    host().date2IntAnswer = 5;
+    host.script().date2IntAnswer = 5;
     EXPECT_EQ(first->GetModuleVersion(), 5);
-    host().unloadModule(first);
+    host.unloadModule(first);
 
     standin::LoadedModule* second = loadOrFail(HULKFALL_MODULE);
     ASSERT_NE(second, nullptr);
-    host().date2IntAnswer = 9;
+    host.script().date2IntAnswer = 9;
     EXPECT_EQ(second->GetModuleVersion(), 9);  // a kept 5 would survive a missed unload
-    EXPECT_EQ(host().initLibCalls.size(), 2u);
+    EXPECT_EQ(initLibInstances().size(), 2u);
 }
 
 struct BadFileCase {
@@ -107,7 +103,7 @@ class BadModuleFileTest : public LoadingTest, public ::testing::WithParamInterfa
 TEST_P(BadModuleFileTest, LoaderNamesTheFileAndWhatFailed) {
     const BadFileCase& c = GetParam();
     std::string error;
-    EXPECT_EQ(host().loadModule(c.path, &error), nullptr);
+    EXPECT_EQ(host.loadModule(c.path, &error), nullptr);
     EXPECT_NE(error.find(c.path), std::string::npos) << error;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
 }
@@ -128,22 +124,24 @@ DWORD WINAPI doNothing(LPVOID) { return 0; }
 TEST_F(LoadingTest, ThreadNotificationsChangeNothing) {
     standin::LoadedModule* module = loadOrFail(EXIT_MODULE_TEST);
     ASSERT_NE(module, nullptr);
-    const std::size_t callsBefore = host().log().calls().size();
+    clearExitCalls();
+    const std::size_t callsBefore = host.log().calls().size();
     for (int i = 0; i < 3; ++i) {
         HANDLE thread = CreateThread(nullptr, 0, doNothing, nullptr, 0, nullptr);
         ASSERT_NE(thread, nullptr);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
-    EXPECT_EQ(host().log().calls().size(), callsBefore);  // no InitLib, no exit function
-    EXPECT_EQ(host().initLibCalls.size(), 1u);
+    EXPECT_EQ(host.log().calls().size(), callsBefore);  // no InitLib
+    EXPECT_EQ(exitCallCount(), 0u);
+    EXPECT_EQ(initLibInstances().size(), 1u);
     EXPECT_NE(module->GetModuleVersion(), 0);  // and the module still answers
 }
 #endif
 
 TEST_F(LoadingTest, AModuleLackingAnExportIsUnloadedAgain) {
     std::string error;
-    ASSERT_EQ(host().loadModule(INCOMPLETE_MODULE, &error), nullptr);
+    ASSERT_EQ(host.loadModule(INCOMPLETE_MODULE, &error), nullptr);
     EXPECT_FALSE(standin::isModuleResident(INCOMPLETE_MODULE));
 }
 

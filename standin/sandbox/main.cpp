@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         return complain(kUsage, std::string(error.what()) + " (see --help)");
     }
 
-    standin::Host& host = standin::host();
+    standin::Host host;
     if (s.version) {
         const std::optional<LoadedAddon> addon = loadAddon(host, s.root);
         if (!addon) return kFailure;
@@ -197,7 +197,6 @@ int main(int argc, char** argv) {
             format("hulkfall-sim %s\nmodule %s: date \"%s\", version %d\n", HULKFALL_VERSION,
                    addon->modulePath.string().c_str(), addon->module->ModuleDate(),
                    addon->module->GetModuleVersion());
-        host.reset();
         return writeStandardOutput(text) ? 0 : kFailure;
     }
 
@@ -282,6 +281,5 @@ int main(int argc, char** argv) {
                      "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
                      "the module's clock; their kicks may not replay\n",
                      summary.missedSchedule, static_cast<int>(summary.debris.size()));
-    host.reset();
     return 0;
 }

@@ -35,15 +35,16 @@ public:
         return taken;
     }
 
-    void thrusterDirectionSet(const standin::Vessel&, const standin::Thruster& thruster) override {
-        directions_.push_back({thruster.id, thruster.direction});
+    void thrusterDirectionSet(const standin::VesselRecord&, int thrusterId,
+                              const VECTOR3& direction) override {
+        directions_.push_back({thrusterId, direction});
     }
 
-    void removalRequested(const standin::Vessel& vessel,
+    void removalRequested(const standin::VesselRecord& vessel,
                           const standin::CallbackAnswers& answers) override {
         const int index = indexOf(vessel);
         if (index < 0) return;
-        Event event = make(EventKind::RemovalRequested, index, vessel);
+        Event event = make(EventKind::RemovalRequested, index, host_.body(vessel));
         using Query = standin::CallbackAnswers::Query;
         event.reason = answers.last == Query::Airspeed      ? RemovalReason::AfterAirspeed
                        : answers.last == Query::VesselCount ? RemovalReason::AfterVesselCount
@@ -56,13 +57,14 @@ public:
         pending_.push_back(event);
     }
 
-    void vesselRemoved(const standin::Vessel& vessel) override {
+    void vesselRemoved(const standin::VesselRecord& vessel) override {
         const int index = indexOf(vessel);
         if (index < 0) return;
+        const standin::Body& body = host_.body(vessel);
         summary_.debris[index].removedAt = host_.simTime();
-        summary_.debris[index].lastPosition = vessel.position;
+        summary_.debris[index].lastPosition = standin::toVector(body.position);
         ++summary_.removed;
-        pending_.push_back(make(EventKind::Removed, index, vessel));
+        pending_.push_back(make(EventKind::Removed, index, body));
     }
 
     void warning(const std::string& text) override { warnings_.push_back(text); }
@@ -72,17 +74,17 @@ public:
         return taken;
     }
 
-    Event make(EventKind kind, int index, const standin::Vessel& vessel) const {
+    Event make(EventKind kind, int index, const standin::Body& body) const {
         Event event{};
         event.kind = kind;
         event.time = host_.simTime();
         event.debris = index;
-        event.position = vessel.position;
+        event.position = standin::toVector(body.position);
         return event;
     }
 
 private:
-    int indexOf(const standin::Vessel& vessel) const {
+    int indexOf(const standin::VesselRecord& vessel) const {
         auto found = indices_.find(vessel.handle);
         return found == indices_.end() ? -1 : found->second;
     }
@@ -158,21 +160,19 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         const Clock::time_point finished = Clock::now();
         if (!handle) return false;
         recorder_.track(handle, index);
-        standin::Vessel& vessel = *host_.find(handle);
-        vessel.position = report.released;
-        vessel.velocity = group.velocity;
-        vessel.airspeed = std::sqrt(group.velocity.x * group.velocity.x +
-                                    group.velocity.y * group.velocity.y +
-                                    group.velocity.z * group.velocity.z);
+        standin::Body& body = *host_.body(handle);
+        body.position = standin::toVec3(report.released);
+        body.velocity = standin::toVec3(group.velocity);
+        body.airspeed = std::sqrt(group.velocity.x * group.velocity.x +
+                                  group.velocity.y * group.velocity.y +
+                                  group.velocity.z * group.velocity.z);
         summary_.debris[index].directions = recorder_.takeDirections();
 
-        Event event = recorder_.make(EventKind::Created, index, vessel);
+        Event event = recorder_.make(EventKind::Created, index, body);
         event.velocity = group.velocity;
         event.directions = summary_.debris[index].directions;
-        for (std::size_t m = 0; m < vessel.meshes.size(); ++m)
-            event.meshes.push_back({vessel.meshes[m], m < vessel.meshSummaries.size()
-                                                          ? vessel.meshSummaries[m]
-                                                          : standin::MeshSummary{}});
+        for (const standin::MeshView& mesh : host_.meshes(*host_.find(handle)))
+            event.meshes.push_back({mesh.name, mesh.summary});
         event.scheduledMs = scheduledMs;
         if (scheduled) {
             const auto ms = std::chrono::milliseconds(scheduledMs);
@@ -180,12 +180,12 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
                                finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);
             if (!event.onSchedule) ++summary_.missedSchedule;
         }
-        live_.push_back({index, handle, vessel.airspeed});
+        live_.push_back({index, handle, body.airspeed});
         emitPending();  // warnings from the setup come first
         emit(event);
         emitPending();  // a creation may already ask for removal
         for (RunListener* listener : control_.listeners)
-            listener->sample({index, host_.simTime(), vessel.position, vessel.airspeed},
+            listener->sample({index, host_.simTime(), report.released, body.airspeed},
                              summary_.debris[index]);
     }
     return true;
@@ -201,20 +201,21 @@ void Run::emitPending() {
 void Run::sampleLive() {
     std::size_t kept = 0;
     for (LiveDebris& debris : live_) {
-        const standin::Vessel* vessel = host_.find(debris.handle);
-        if (!vessel) continue;
+        const standin::Body* body = host_.body(debris.handle);
+        if (!body) continue;
         DebrisReport& report = summary_.debris[debris.index];
-        report.lastPosition = vessel->position;
-        if (vessel->groundContact && report.firstContact < 0) {
+        const VECTOR3 position = standin::toVector(body->position);
+        report.lastPosition = position;
+        if (body->groundContact && report.firstContact < 0) {
             report.firstContact = host_.simTime();
-            Event event = recorder_.make(EventKind::GroundContact, debris.index, *vessel);
+            Event event = recorder_.make(EventKind::GroundContact, debris.index, *body);
             event.impactSpeed = debris.speed;
-            event.speedAfter = vessel->airspeed;
+            event.speedAfter = body->airspeed;
             emit(event);
         }
-        debris.speed = vessel->airspeed;
+        debris.speed = body->airspeed;
         for (RunListener* listener : control_.listeners)
-            listener->sample({debris.index, host_.simTime(), vessel->position, vessel->airspeed},
+            listener->sample({debris.index, host_.simTime(), position, body->airspeed},
                              report);
         live_[kept++] = debris;
     }
@@ -236,7 +237,7 @@ bool Run::stepUntilDone(std::string* error) {
     for (RunListener* listener : control_.listeners) listener->begin();
     for (const PlainVessel& plain : scenario_.vessels) {
         OBJHANDLE handle = host_.addPlainVessel(plain.name);
-        host_.find(handle)->position = plain.position;
+        host_.body(handle)->position = standin::toVec3(plain.position);
     }
     for (const DebrisGroup& group : scenario_.groups)
         if (group.createdAt <= 0 && !createGroup(group, true, error)) return false;

@@ -1,0 +1,81 @@
+// Every handle the host gives a module (vessels, tanks, thrusters, streams)
+// is an index into one of the host's tables together with the index's
+// generation, packed into the handle's pointer type. A handle is checked
+// against its table before anything is read through it, and a handle of an
+// earlier holder of a reused index is told apart by its generation.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace standin {
+
+// Indices handed out, retired (no longer live, not yet reusable) and
+// released for reuse, each with a generation counted up at release.
+class IndexPool {
+public:
+    std::uint32_t acquire() {
+        if (!free_.empty()) {
+            const std::uint32_t index = free_.back();
+            free_.pop_back();
+            entries_[index].live = true;
+            return index;
+        }
+        entries_.push_back({0, true});
+        return static_cast<std::uint32_t>(entries_.size() - 1);
+    }
+    void retire(std::uint32_t index) { entries_[index].live = false; }
+    void release(std::uint32_t index) {
+        entries_[index].live = false;
+        ++entries_[index].generation;
+        free_.push_back(index);
+    }
+    bool live(std::uint32_t index) const { return entries_[index].live; }
+    std::uint32_t generation(std::uint32_t index) const { return entries_[index].generation; }
+    std::size_t size() const { return entries_.size(); }  // every index ever handed out
+    void clear() {
+        entries_.clear();
+        free_.clear();
+    }
+
+private:
+    struct Entry {
+        std::uint32_t generation;
+        bool live;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> free_;
+};
+
+namespace handle_bits {
+// The index + 1 in the low bits, so that no handle is null; the generation,
+// cut to what is left, above.
+constexpr int kIndex = sizeof(std::uintptr_t) == 8 ? 32 : 20;
+constexpr std::uintptr_t kIndexMask = (std::uintptr_t{1} << kIndex) - 1;
+constexpr std::uintptr_t kGenerationMask = ~std::uintptr_t{0} >> kIndex;
+}  // namespace handle_bits
+
+template <typename Handle>
+Handle makeHandle(std::uint32_t index, std::uint32_t generation) {
+    using namespace handle_bits;
+    const std::uintptr_t value =
+        ((std::uintptr_t{generation} & kGenerationMask) << kIndex) | ((index + std::uintptr_t{1}) & kIndexMask);
+    return reinterpret_cast<Handle>(value);
+}
+
+// The index a handle names while the pool holds it live with the handle's
+// generation; kNoHandle for any other handle, null included.
+constexpr std::uint32_t kNoHandle = 0xffffffffu;
+template <typename Handle>
+std::uint32_t indexOf(Handle handle, const IndexPool& pool, bool liveOnly = true) {
+    using namespace handle_bits;
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const std::uintptr_t index = (value & kIndexMask) - 1;  // wraps for a null handle
+    if (index >= pool.size()) return kNoHandle;
+    const auto found = static_cast<std::uint32_t>(index);
+    if (liveOnly && !pool.live(found)) return kNoHandle;
+    if ((std::uintptr_t{pool.generation(found)} & kGenerationMask) != (value >> kIndex)) return kNoHandle;
+    return found;
+}
+
+}  // namespace standin

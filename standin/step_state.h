@@ -1,0 +1,57 @@
+// What one simulation step reads and writes for every vessel, kept apart
+// from the vessels' records and packed so that a pass over thousands of
+// vessels touches as little memory as it can. Plain data: the host fills it,
+// the physics advances it, and the module's step-time queries read it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class VESSEL2;
+
+namespace standin {
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+
+constexpr std::uint32_t kNoIndex = 0xffffffffu;
+
+// One vessel, at its slot.
+struct Body {
+    Vec3 position;  // m; y is the altitude
+    Vec3 velocity;  // m/s
+    double emptyMass = 0;
+    double lowestPoint = 0;  // of the touchdown points, in the vessel's frame
+    double airspeed = 0;     // what the vessel reports; kept by the physics when it is on
+    std::uint32_t firstTank = kNoIndex;      // the vessel's tanks and thrusters, linked in
+    std::uint32_t firstThruster = kNoIndex;  // creation order through their next fields
+    bool groundContact = false;
+};
+
+// One thruster, at its index. Its direction as a unit vector; a zero or
+// non-finite direction is not directed and pushes not at all.
+struct ThrusterState {
+    Vec3 unitDirection;
+    double level = 0;  // as the module set it
+    double maxThrust = 0;
+    double inverseIsp = 0;  // 0: burns nothing
+    std::uint32_t tank = kNoIndex;
+    std::uint32_t next = kNoIndex;
+    bool directed = false;
+};
+
+struct TankState {
+    double mass = 0;
+    std::uint32_t next = kNoIndex;
+};
+
+struct StepState {
+    std::vector<Body> bodies;          // by slot
+    std::vector<VESSEL2*> instances;   // by slot; null for a vessel no module runs, or once gone
+    std::vector<std::uint32_t> order;  // occupied slots in creation order
+    std::vector<ThrusterState> thrusters;
+    std::vector<TankState> tanks;
+};
+
+}  // namespace standin

@@ -1,0 +1,29 @@
+// What the exit functions of the test modules were called with. A library
+// of the tests' own keeps it: it outlives the modules that call it, and the
+// test program reads it.
+#pragma once
+
+#include <cstddef>
+
+#include "platform.h"
+
+#if defined(_WIN32)
+#if defined(EXIT_CALLS_BUILD)
+#define EXIT_CALLS_API __declspec(dllexport)
+#else
+#define EXIT_CALLS_API __declspec(dllimport)
+#endif
+#else
+#define EXIT_CALLS_API __attribute__((visibility("default")))
+#endif
+
+struct ExitCall {
+    char function[16];  // "ExitModule" or "opcDLLExit", copied: the module is gone when it is read
+    HINSTANCE instance;
+};
+
+// Calls beyond the room kept are counted but not kept.
+EXIT_CALLS_API void recordExitCall(const char* function, HINSTANCE instance);
+EXIT_CALLS_API std::size_t exitCallCount();
+EXIT_CALLS_API ExitCall exitCall(std::size_t index);
+EXIT_CALLS_API void clearExitCalls();
