@@ -83,6 +83,7 @@ void BM_Floor(benchmark::State& state) {
         body.firstTank = 2 * i;
         body.firstThruster = 2 * i;
         model.bodies.push_back(body);
+        model.reports.emplace_back();
         model.tanks.push_back({10, 2 * i + 1});
         model.tanks.push_back({10, standin::kNoIndex});
         for (std::uint32_t t = 0; t < 2; ++t) {
@@ -111,11 +112,16 @@ void BM_Floor(benchmark::State& state) {
     reportPerVessel(state, count);
 }
 
-void stepSizes(benchmark::internal::Benchmark* b) {
-    b->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// The floor and the step loop side by side, size by size, so that both
+// numbers of a size come from the same minute of a noisy machine.
+void registerSideBySide() {
+    for (long size : {10L, 1000L, 100000L, 1000000L}) {
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_SandboxStep", BM_SandboxStep)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
-BENCHMARK(BM_Floor)->Apply(stepSizes);
-BENCHMARK(BM_SandboxStep)->Apply(stepSizes);
 BENCHMARK(BM_CallbackPasses)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // clbkPreStep and clbkPostStep of one vessel, called as the host calls them.
@@ -157,7 +163,8 @@ void BM_Creation(benchmark::State& state) {
 }
 BENCHMARK(BM_Creation);
 
-// Prints the usual console report, then the step loop against the floor.
+// Prints the usual console report, then the step loop against the floor:
+// the medians when the benchmarks were repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -165,28 +172,31 @@ public:
         for (const Run& run : runs) {
             const auto found = run.counters.find("ns_per_vessel_step");
             if (found == run.counters.end() || run.error_occurred) continue;
-            const std::string name = run.benchmark_name();
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            perVessel_[name.substr(0, slash)][std::stol(name.substr(slash + 1))] = found->second;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const long size = std::stol(run.run_name.args);
+            (median ? medians_ : perVessel_)[run.run_name.function_name][size] = found->second;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto& floor = perVessel_["BM_Floor"];
-        const auto& step = perVessel_["BM_SandboxStep"];
+        auto& table = medians_.empty() ? perVessel_ : medians_;
+        const auto& floor = table["BM_Floor"];
+        const auto& step = table["BM_SandboxStep"];
         if (floor.empty() || step.empty()) return;
-        std::printf("\n%10s %16s %16s %8s\n", "debris", "BM_Floor ns", "BM_SandboxStep ns", "ratio");
+        std::printf("\nns per vessel-step%s\n%10s %12s %16s %8s\n",
+                    medians_.empty() ? "" : ", medians of the repetitions", "debris", "BM_Floor",
+                    "BM_SandboxStep", "ratio");
         for (const auto& [size, floorNs] : floor) {
             const auto other = step.find(size);
             if (other == step.end()) continue;
-            std::printf("%10ld %16.1f %16.1f %8.2f\n", size, floorNs, other->second,
+            std::printf("%10ld %12.1f %16.1f %8.2f\n", size, floorNs * 1e9, other->second * 1e9,
                         other->second / floorNs);
         }
     }
 
 private:
-    std::map<std::string, std::map<long, double>> perVessel_;
+    std::map<std::string, std::map<long, double>> perVessel_, medians_;
 };
 
 }  // namespace
@@ -203,6 +213,7 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerSideBySide();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -18,20 +18,19 @@ public:
         if (!free_.empty()) {
             const std::uint32_t index = free_.back();
             free_.pop_back();
-            entries_[index].live = true;
+            entries_[index] |= kLive;
             return index;
         }
-        entries_.push_back({0, true});
+        entries_.push_back(kLive);
         return static_cast<std::uint32_t>(entries_.size() - 1);
     }
-    void retire(std::uint32_t index) { entries_[index].live = false; }
+    void retire(std::uint32_t index) { entries_[index] &= ~kLive; }
     void release(std::uint32_t index) {
-        entries_[index].live = false;
-        ++entries_[index].generation;
+        entries_[index] = (entries_[index] + 1) & ~kLive;
         free_.push_back(index);
     }
-    bool live(std::uint32_t index) const { return entries_[index].live; }
-    std::uint32_t generation(std::uint32_t index) const { return entries_[index].generation; }
+    bool live(std::uint32_t index) const { return (entries_[index] & kLive) != 0; }
+    std::uint32_t generation(std::uint32_t index) const { return entries_[index] & ~kLive; }
     std::size_t size() const { return entries_.size(); }  // every index ever handed out
     void clear() {
         entries_.clear();
@@ -39,11 +38,9 @@ public:
     }
 
 private:
-    struct Entry {
-        std::uint32_t generation;
-        bool live;
-    };
-    std::vector<Entry> entries_;
+    // Per index, its generation, with the top bit set while it is live.
+    static constexpr std::uint32_t kLive = 0x80000000u;
+    std::vector<std::uint32_t> entries_;
     std::vector<std::uint32_t> free_;
 };
 

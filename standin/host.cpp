@@ -48,6 +48,7 @@ std::uint32_t Host::newVessel(const std::string& name) {
     const std::uint32_t slot = slots_.acquire();
     if (slot == state_.bodies.size()) {
         state_.bodies.emplace_back();
+        state_.reports.emplace_back();
         state_.instances.push_back(nullptr);
         if (slot % kSlotsPerChunk == 0)
             chunks_.push_back(std::make_unique<VesselRecord[]>(kSlotsPerChunk));
@@ -104,7 +105,9 @@ void Host::destroyVessel(OBJHANDLE handle) {
     if (slot == kNoIndex) return;
     pendingRemovals_.push_back(slot);
     finishRemovals();
-    purge();
+    // Freed in batches: destroying n vessels one by one costs O(n), not O(n^2).
+    const std::size_t removed = state_.order.size() - liveCount_;
+    if (removed >= 64 && removed >= liveCount_ / 4) purge();
 }
 
 void Host::step(double stepLength) {
@@ -163,18 +166,6 @@ bool Host::requestRemoval(OBJHANDLE handle) {
     return true;
 }
 
-void Host::noteAnswer(CallbackAnswers::Query query, double answer) {
-    answers_.last = query;
-    switch (query) {
-    case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
-    case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
-    case CallbackAnswers::Query::VesselCount:
-        answers_.vesselCount = static_cast<unsigned int>(answer);
-        break;
-    case CallbackAnswers::Query::None: break;
-    }
-}
-
 void Host::finishRemovals() {
     while (!pendingRemovals_.empty()) {
         const std::uint32_t slot = pendingRemovals_.back();
@@ -225,6 +216,11 @@ Body* Host::body(OBJHANDLE handle) {
     return slot == kNoIndex ? nullptr : &state_.bodies[slot];
 }
 
+Report* Host::report(OBJHANDLE handle) {
+    const std::uint32_t slot = liveSlot(handle);
+    return slot == kNoIndex ? nullptr : &state_.reports[slot];
+}
+
 VESSEL2* Host::instance(OBJHANDLE handle) const {
     const std::uint32_t slot = liveSlot(handle);
     return slot == kNoIndex ? nullptr : state_.instances[slot];
@@ -244,10 +240,10 @@ std::string Host::describe(OBJHANDLE handle) const {
 }
 
 bool HostScript::report(OBJHANDLE vessel, bool groundContact, double airspeed) {
-    Body* body = host_.body(vessel);
-    if (!body) return false;
-    body->groundContact = groundContact;
-    body->airspeed = airspeed;
+    Report* report = host_.report(vessel);
+    if (!report) return false;
+    report->groundContact = groundContact;
+    report->airspeed = airspeed;
     return true;
 }
 

@@ -5,7 +5,9 @@
 // exists.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +31,7 @@ class Host;
 // running, up to the moment of a removal request: the module's reasons, as
 // far as the host can see them.
 struct CallbackAnswers {
-    enum class Query { None, GroundContact, Airspeed, VesselCount };
+    enum class Query : unsigned char { None, GroundContact, Airspeed, VesselCount };
     Query last = Query::None;  // the latest query answered
     bool groundContact = false;
     double airspeed = 0;
@@ -104,9 +106,10 @@ public:
     // Null for handles that are not, or no longer, in the simulation.
     const VesselRecord* find(OBJHANDLE handle) const;
     const VesselRecord* findByName(const std::string& name) const;
-    // Where the vessel is and what it reports; null as for find.
+    // Where the vessel is, and what it reports; null as for find.
     Body* body(OBJHANDLE handle);
     const Body& body(const VesselRecord& vessel) const { return state_.bodies[vessel.slot]; }
+    Report* report(OBJHANDLE handle);
     // What the module's ovcInit returned for it; null once it is gone.
     VESSEL2* instance(OBJHANDLE handle) const;
     unsigned int vesselCount() const { return liveCount_; }
@@ -116,6 +119,8 @@ public:
     std::vector<ThrusterView> thrusters(const VesselRecord& vessel) const;
     std::vector<StreamView> streams(const VesselRecord& vessel) const;
     std::vector<MeshView> meshes(const VesselRecord& vessel) const;
+    // Empty until the module sets them.
+    std::vector<VECTOR3> touchdownPoints(const VesselRecord& vessel) const;
 
     CallLog& log() { return log_; }
     const CallLog& log() const { return log_; }
@@ -132,6 +137,7 @@ public:
         return chunks_[slot / kSlotsPerChunk][slot % kSlotsPerChunk];
     }
     Body& bodyAt(std::uint32_t slot) { return state_.bodies[slot]; }
+    const Report& reportAt(std::uint32_t slot) const { return state_.reports[slot]; }
     // The vessel whose callback is running; null between callbacks.
     OBJHANDLE current() { return current_ == kNoIndex ? nullptr : record(current_).handle; }
 
@@ -140,7 +146,7 @@ public:
     // Null, with a warning, once the vessel has no room for another.
     PROPELLANT_HANDLE addTank(std::uint32_t slot, double capacity, double mass,
                               double efficiency);
-    THRUSTER_HANDLE addThruster(std::uint32_t slot, const ThrusterSetup& setup,
+    THRUSTER_HANDLE addThruster(std::uint32_t slot, const ThrusterSetup& setup, double maxThrust,
                                 PROPELLANT_HANDLE tank);
     PSTREAM_HANDLE addStream(std::uint32_t slot, std::uint32_t thruster, const VECTOR3& position,
                              const PARTICLESTREAMSPEC& spec);
@@ -163,7 +169,17 @@ public:
     // that asked for it has returned.
     bool requestRemoval(OBJHANDLE handle);
     // From the module's queries, with the host's answer.
-    void noteAnswer(CallbackAnswers::Query query, double answer);
+    void noteAnswer(CallbackAnswers::Query query, double answer) {
+        answers_.last = query;
+        switch (query) {
+        case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
+        case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
+        case CallbackAnswers::Query::VesselCount:
+            answers_.vesselCount = static_cast<unsigned int>(answer);
+            break;
+        case CallbackAnswers::Query::None: break;
+        }
+    }
     void warn(const std::string& text) {
         if (observer_) observer_->warning(text);
     }
@@ -199,7 +215,11 @@ private:
     std::vector<TankSetup> tankSetups_;
     std::vector<ThrusterSetup> thrusterSetups_;
     std::vector<StreamRecord> streams_;
-    std::vector<std::unique_ptr<PARTICLESTREAMSPEC>> streamSpecs_;  // one per distinct spec
+    // Setup values many vessels share are kept once: each distinct stream
+    // spec and set of touchdown points.
+    std::vector<PARTICLESTREAMSPEC> streamSpecs_;
+    std::vector<std::array<VECTOR3, 3>> touchdownSets_;
+    std::map<std::array<std::uint64_t, 9>, std::uint32_t> touchdownIndex_;  // by the bits
     std::vector<MeshUse> meshUses_;
     struct MeshEntry {
         std::string name;

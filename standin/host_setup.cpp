@@ -37,9 +37,16 @@ bool sameSpec(const PARTICLESTREAMSPEC& a, const PARTICLESTREAMSPEC& b) {
 
 void Host::setTouchdownPoints(std::uint32_t slot, const VECTOR3& a, const VECTOR3& b,
                               const VECTOR3& c) {
-    VesselRecord& vessel = record(slot);
-    vessel.touchdownPoints = {a, b, c};
-    vessel.hasTouchdownPoints = true;
+    const std::array<VECTOR3, 3> points = {a, b, c};
+    std::array<std::uint64_t, 9> bits;
+    static_assert(sizeof bits == sizeof points);
+    std::memcpy(bits.data(), points.data(), sizeof bits);
+    auto found = touchdownIndex_.find(bits);
+    if (found == touchdownIndex_.end()) {
+        touchdownSets_.push_back(points);
+        found = touchdownIndex_.emplace(bits, std::uint32_t(touchdownSets_.size() - 1)).first;
+    }
+    record(slot).touchdownPoints = found->second;
     state_.bodies[slot].lowestPoint = std::min({a.y, b.y, c.y});
 }
 
@@ -62,7 +69,7 @@ PROPELLANT_HANDLE Host::addTank(std::uint32_t slot, double capacity, double mass
 }
 
 THRUSTER_HANDLE Host::addThruster(std::uint32_t slot, const ThrusterSetup& setup,
-                                  PROPELLANT_HANDLE tank) {
+                                  double maxThrust, PROPELLANT_HANDLE tank) {
     VesselRecord& vessel = record(slot);
     if (vessel.thrusterCount == kMaxThrusters) {
         warn(vessel.name + ": no room for another thruster");
@@ -72,12 +79,12 @@ THRUSTER_HANDLE Host::addThruster(std::uint32_t slot, const ThrusterSetup& setup
     const std::uint32_t tankIndex = ownTank(slot, tank);
     ThrusterSetup kept = setup;
     kept.owner = slot;
-    kept.id = ++vessel.thrusterCount;
-    kept.tankId = tankIndex == kNoIndex ? 0 : tankSetups_[tankIndex].id;
+    kept.id = static_cast<std::uint16_t>(++vessel.thrusterCount);
+    kept.tankId = static_cast<std::uint16_t>(tankIndex == kNoIndex ? 0 : tankSetups_[tankIndex].id);
     place(thrusterSetups_, index, kept);
     ThrusterState state;
     aim(state, toVec3(setup.direction));
-    state.maxThrust = setup.maxThrust;
+    state.maxThrust = maxThrust;
     state.inverseIsp = setup.isp > 0 ? 1 / setup.isp : 0;
     state.tank = tankIndex;
     place(state_.thrusters, index, state);
@@ -98,15 +105,11 @@ void Host::setThrusterDirection(std::uint32_t thruster, const VECTOR3& direction
 
 PSTREAM_HANDLE Host::addStream(std::uint32_t slot, std::uint32_t thruster,
                                const VECTOR3& position, const PARTICLESTREAMSPEC& spec) {
-    const PARTICLESTREAMSPEC* kept = nullptr;
-    for (const auto& known : streamSpecs_)
-        if (sameSpec(*known, spec)) kept = known.get();
-    if (!kept) {
-        streamSpecs_.push_back(std::make_unique<PARTICLESTREAMSPEC>(spec));
-        kept = streamSpecs_.back().get();
-    }
+    std::uint32_t kept = 0;
+    while (kept < streamSpecs_.size() && !sameSpec(streamSpecs_[kept], spec)) ++kept;
+    if (kept == streamSpecs_.size()) streamSpecs_.push_back(spec);
     const std::uint32_t index = streamIds_.acquire();
-    place(streams_, index, {slot, thrusterSetups_[thruster].id, kNoIndex, position, kept});
+    place(streams_, index, {slot, thrusterSetups_[thruster].id, kNoIndex, kept, position});
     LinkedList& list = record(slot).streams;
     (list.last == kNoIndex ? list.first : streams_[list.last].next) = index;
     list.last = index;
@@ -171,8 +174,8 @@ std::vector<ThrusterView> Host::thrusters(const VesselRecord& vessel) const {
     for (std::uint32_t t = body(vessel).firstThruster; t != kNoIndex;
          t = state_.thrusters[t].next) {
         const ThrusterSetup& s = thrusterSetups_[t];
-        views.push_back({s.id, s.tankId, s.position, s.direction, s.maxThrust, s.isp,
-                         s.ispReference, s.pressureReference, state_.thrusters[t].level});
+        views.push_back({s.id, s.tankId, s.position, s.direction, state_.thrusters[t].maxThrust,
+                         s.isp, s.ispReference, s.pressureReference, state_.thrusters[t].level});
     }
     return views;
 }
@@ -180,8 +183,15 @@ std::vector<ThrusterView> Host::thrusters(const VesselRecord& vessel) const {
 std::vector<StreamView> Host::streams(const VesselRecord& vessel) const {
     std::vector<StreamView> views;
     for (std::uint32_t s = vessel.streams.first; s != kNoIndex; s = streams_[s].next)
-        views.push_back({streams_[s].thrusterId, streams_[s].position, *streams_[s].spec});
+        views.push_back({static_cast<int>(streams_[s].thrusterId), streams_[s].position,
+                         streamSpecs_[streams_[s].spec]});
     return views;
+}
+
+std::vector<VECTOR3> Host::touchdownPoints(const VesselRecord& vessel) const {
+    if (vessel.touchdownPoints == kNoIndex) return {};
+    const auto& points = touchdownSets_[vessel.touchdownPoints];
+    return {points.begin(), points.end()};
 }
 
 std::vector<MeshView> Host::meshes(const VesselRecord& vessel) const {
@@ -208,6 +218,7 @@ void Host::freeVessel(std::uint32_t slot) {
         meshUseIds_.release(m);
     vessel = VesselRecord{};
     body = Body{};
+    state_.reports[slot] = Report{};
     state_.instances[slot] = nullptr;
     slots_.release(slot);
 }

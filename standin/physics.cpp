@@ -15,7 +15,9 @@ Vec3 thrustForce(const Body& body, ThrusterState* thrusters, TankState* tanks,
     for (std::uint32_t t = body.firstThruster; t != kNoIndex; t = thrusters[t].next) {
         const ThrusterState& thruster = thrusters[t];
         const double level = std::clamp(thruster.level, 0.0, 1.0);
-        if (!(level > 0) || !thruster.directed || thruster.tank == kNoIndex) continue;
+        const Vec3& unit = thruster.unitDirection;
+        const bool directed = unit.x != 0 || unit.y != 0 || unit.z != 0;
+        if (!(level > 0) || !directed || thruster.tank == kNoIndex) continue;
         TankState& tank = tanks[thruster.tank];
         if (!(tank.mass > 0)) continue;
         double thrust = level * thruster.maxThrust;
@@ -36,12 +38,12 @@ Vec3 thrustForce(const Body& body, ThrusterState* thrusters, TankState* tanks,
 
 void aim(ThrusterState& thruster, const Vec3& d) {
     const double norm = length(d);
-    thruster.directed = norm > 0 && std::isfinite(norm);
-    thruster.unitDirection = thruster.directed ? Vec3{d.x / norm, d.y / norm, d.z / norm} : Vec3{};
+    const bool directed = norm > 0 && std::isfinite(norm);
+    thruster.unitDirection = directed ? Vec3{d.x / norm, d.y / norm, d.z / norm} : Vec3{};
 }
 
-void advance(Body& body, ThrusterState* thrusters, TankState* tanks, double stepLength,
-             const PhysicsSettings& settings) {
+void advance(Body& body, Report& report, ThrusterState* thrusters, TankState* tanks,
+             double stepLength, const PhysicsSettings& settings) {
     if (!(stepLength > 0) || !std::isfinite(stepLength)) return;
     double mass = body.emptyMass;
     for (std::uint32_t t = body.firstTank; t != kNoIndex; t = tanks[t].next) mass += tanks[t].mass;
@@ -59,8 +61,8 @@ void advance(Body& body, ThrusterState* thrusters, TankState* tanks, double step
     p.z += v.z * stepLength;
 
     const double lowest = body.lowestPoint;
-    body.groundContact = p.y + lowest <= 0;
-    if (body.groundContact) {
+    report.groundContact = p.y + lowest <= 0;
+    if (report.groundContact) {
         p.y = 0 - lowest;  // not -0 when the lowest point is at 0
         v.y = std::max(v.y, 0.0);
         const double sliding = std::hypot(v.x, v.z);
@@ -69,14 +71,15 @@ void advance(Body& body, ThrusterState* thrusters, TankState* tanks, double step
         v.x *= keep;
         v.z *= keep;
     }
-    body.airspeed = length(v);
+    report.airspeed = length(v);
 }
 
 void advanceAll(StepState& state, double stepLength, const PhysicsSettings& settings) {
     ThrusterState* thrusters = state.thrusters.data();
     TankState* tanks = state.tanks.data();
     for (std::uint32_t slot : state.order)
-        if (state.instances[slot]) advance(state.bodies[slot], thrusters, tanks, stepLength, settings);
+        if (state.instances[slot])
+            advance(state.bodies[slot], state.reports[slot], thrusters, tanks, stepLength, settings);
 }
 
 }  // namespace standin

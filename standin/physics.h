@@ -24,8 +24,8 @@ void aim(ThrusterState& thruster, const Vec3& direction);
 
 // Advances one body, with the thrusters and tanks it links to, by a step.
 // Steps that are not positive and finite change nothing.
-void advance(Body& body, ThrusterState* thrusters, TankState* tanks, double stepLength,
-             const PhysicsSettings& settings);
+void advance(Body& body, Report& report, ThrusterState* thrusters, TankState* tanks,
+             double stepLength, const PhysicsSettings& settings);
 
 // Advances every body a module runs, in creation order.
 void advanceAll(StepState& state, double stepLength, const PhysicsSettings& settings);

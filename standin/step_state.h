@@ -17,20 +17,26 @@ struct Vec3 {
 
 constexpr std::uint32_t kNoIndex = 0xffffffffu;
 
-// One vessel, at its slot.
+// One vessel, at its slot: what the physics moves.
 struct Body {
     Vec3 position;  // m; y is the altitude
     Vec3 velocity;  // m/s
     double emptyMass = 0;
     double lowestPoint = 0;  // of the touchdown points, in the vessel's frame
-    double airspeed = 0;     // what the vessel reports; kept by the physics when it is on
     std::uint32_t firstTank = kNoIndex;      // the vessel's tanks and thrusters, linked in
     std::uint32_t firstThruster = kNoIndex;  // creation order through their next fields
+};
+
+// What a vessel reports when the module asks, at its slot: kept by the
+// physics when it is on, scripted otherwise. Apart from the body, so that
+// the module's queries touch 16 bytes a vessel.
+struct Report {
+    double airspeed = 0;
     bool groundContact = false;
 };
 
-// One thruster, at its index. Its direction as a unit vector; a zero or
-// non-finite direction is not directed and pushes not at all.
+// One thruster, at its index. Its direction as a unit vector, or zero for
+// a zero or non-finite direction, which pushes not at all.
 struct ThrusterState {
     Vec3 unitDirection;
     double level = 0;  // as the module set it
@@ -38,7 +44,6 @@ struct ThrusterState {
     double inverseIsp = 0;  // 0: burns nothing
     std::uint32_t tank = kNoIndex;
     std::uint32_t next = kNoIndex;
-    bool directed = false;
 };
 
 struct TankState {
@@ -48,6 +53,7 @@ struct TankState {
 
 struct StepState {
     std::vector<Body> bodies;          // by slot
+    std::vector<Report> reports;       // by slot
     std::vector<VESSEL2*> instances;   // by slot; null for a vessel no module runs, or once gone
     std::vector<std::uint32_t> order;  // occupied slots in creation order
     std::vector<ThrusterState> thrusters;

@@ -105,11 +105,10 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& position, const VECTOR3& d
     standin::ThrusterSetup setup;
     setup.position = position;
     setup.direction = direction;
-    setup.maxThrust = maxThrust;
     setup.isp = isp;
     setup.ispReference = ispReference;
     setup.pressureReference = pressureReference;
-    return host.addThruster(slot, setup, propellant);
+    return host.addThruster(slot, setup, maxThrust, propellant);
 }
 
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE thruster, const VECTOR3& position,
@@ -164,7 +163,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE thruster, double level) const {
 bool VESSEL::GroundContact() const {
     const std::uint32_t slot = logged(object_, Operation::GroundContact);
     Host& host = boundHost();
-    const bool answer = slot != kNoIndex && host.bodyAt(slot).groundContact;
+    const bool answer = slot != kNoIndex && host.reportAt(slot).groundContact;
     host.noteAnswer(standin::CallbackAnswers::Query::GroundContact, answer);
     return answer;
 }
@@ -172,7 +171,7 @@ bool VESSEL::GroundContact() const {
 double VESSEL::GetAirspeed() const {
     const std::uint32_t slot = logged(object_, Operation::GetAirspeed);
     Host& host = boundHost();
-    const double answer = slot != kNoIndex ? host.bodyAt(slot).airspeed : 0;
+    const double answer = slot != kNoIndex ? host.reportAt(slot).airspeed : 0;
     host.noteAnswer(standin::CallbackAnswers::Query::Airspeed, answer);
     return answer;
 }

@@ -3,7 +3,6 @@
 // Nothing here is read by a step.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,26 +15,28 @@ namespace standin {
 class LoadedModule;
 
 // A tank's and a thruster's setup sit at the same index as their step state.
+// Ids are 1-based, in creation order within the vessel; a vessel has a few.
 struct TankSetup {
     std::uint32_t owner = 0;  // the vessel's slot
-    int id = 0;               // 1-based, in creation order within the vessel
+    int id = 0;
     double capacity = 0, efficiency = 0;
 };
 
+// The maximum thrust is in the step state.
 struct ThrusterSetup {
     std::uint32_t owner = 0;
-    int id = 0;
-    int tankId = 0;  // 0: none
+    std::uint16_t id = 0;
+    std::uint16_t tankId = 0;  // 0: none
     VECTOR3 position{}, direction{};  // the direction as the module last set it
-    double maxThrust = 0, isp = 0, ispReference = 0, pressureReference = 0;
+    double isp = 0, ispReference = 0, pressureReference = 0;
 };
 
 struct StreamRecord {
     std::uint32_t owner = 0;
-    int thrusterId = 0;
+    std::uint32_t thrusterId = 0;
     std::uint32_t next = kNoIndex;
+    std::uint32_t spec = 0;  // the host's own copy, shared by equal specs
     VECTOR3 position{};
-    const PARTICLESTREAMSPEC* spec = nullptr;  // the host's own copy, shared by equal specs
 };
 
 struct MeshUse {
@@ -61,12 +62,11 @@ struct VesselRecord {
     int flightModel = 0;
     bool removed = false;  // ovcExit has been called; the record goes soon
     bool focusEnabled = true;
-    bool hasTouchdownPoints = false;
     int removalRequests = 0;
 
     double size = 0;
     VECTOR3 cameraOffset{};
-    std::array<VECTOR3, 3> touchdownPoints{};
+    std::uint32_t touchdownPoints = kNoIndex;  // in the host's table of them; kNoIndex: not set
     // The first tank and thruster are linked from the vessel's body.
     int tankCount = 0, thrusterCount = 0, meshCount = 0;
     std::uint32_t lastTank = kNoIndex, lastThruster = kNoIndex;

@@ -53,7 +53,9 @@ TEST_F(ClassCapsTest, HostRecordsHoldTheSetUpValues) {
     EXPECT_EQ(v.size, 3.5);
     EXPECT_EQ(host.body(v).emptyMass, 5000);
     EXPECT_EQ(standin::formatVector(v.cameraOffset), "(0, 0.8, 0)");
-    ASSERT_TRUE(v.hasTouchdownPoints);
+    const std::vector<VECTOR3> points = host.touchdownPoints(v);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(standin::formatVector(points[2]), "(0, 0, 0.1)");
     EXPECT_EQ(host.body(v).lowestPoint, 0);
     const std::vector<standin::TankView> tanks = host.tanks(v);
     ASSERT_EQ(tanks.size(), 2u);

@@ -73,6 +73,7 @@ TEST_F(HostMisuseTest, AHundredThousandInstances) {
 TEST_F(HostMisuseTest, StaleHandlesFindNothingAfterTheirSlotIsReused) {
     OBJHANDLE first = create("first");
     host.destroyVessel(first);
+    host.step(0.01);  // frees the slot
     OBJHANDLE second = create("second");
     EXPECT_NE(first, second);
     EXPECT_EQ(host.find(first), nullptr);

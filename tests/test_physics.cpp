@@ -13,6 +13,7 @@ const standin::PhysicsSettings kEarth;
 // touchdown points with the lowest at the body's origin.
 struct DebrisLike {
     standin::Body body;
+    standin::Report report;
     standin::ThrusterState thruster;
     standin::TankState tank;
 
@@ -31,7 +32,7 @@ struct DebrisLike {
     }
     DebrisLike(const DebrisLike&) = delete;
     void advance(double stepLength) {
-        standin::advance(body, &thruster, &tank, stepLength, kEarth);
+        standin::advance(body, report, &thruster, &tank, stepLength, kEarth);
     }
 };
 
@@ -74,17 +75,17 @@ TEST(PhysicsTest, FallsToTheGroundAndFrictionBringsItToRest) {
     d.thruster.level = 0;
     d.body.velocity = {2, 0, 0};
     int steps = 0;
-    while (!d.body.groundContact && steps < 1000) {
+    while (!d.report.groundContact && steps < 1000) {
         d.advance(0.01);
         ++steps;
     }
-    ASSERT_TRUE(d.body.groundContact);
+    ASSERT_TRUE(d.report.groundContact);
     EXPECT_NEAR(steps * 0.01, std::sqrt(2 * 3 / 9.81), 0.02);
     EXPECT_EQ(d.body.position.y, 0);
     EXPECT_EQ(d.body.velocity.y, 0);
     for (int i = 0; i < 100; ++i) d.advance(0.01);
-    EXPECT_TRUE(d.body.groundContact);
-    EXPECT_EQ(d.body.airspeed, 0);  // 2 m/s against 0.5 g of friction: still within 0.5 s
+    EXPECT_TRUE(d.report.groundContact);
+    EXPECT_EQ(d.report.airspeed, 0);  // 2 m/s against 0.5 g of friction: still within 0.5 s
 }
 
 TEST(PhysicsTest, StepsThatAreNotPositiveAndFiniteChangeNothing) {

@@ -15,6 +15,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "class_config.h"
 #include "output_file.h"
@@ -145,6 +148,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The host's tables grow by doubling; from a megabyte up each is mapped
+    // on its own, so that the room a table leaves when it grows goes back to
+    // the system instead of staying resident in the heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     installSignalHandling();
     Settings s;
     CLI::App app("Releases Hulkfall debris in the stand-in host and shows what becomes of it.",

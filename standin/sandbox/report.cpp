@@ -141,7 +141,9 @@ public:
                     "first contact", "removed", "rule", "last position"));
         for (const DebrisReport& d : summary.debris)
             line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", d.name.c_str(),
-                        d.directions.empty() ? "-" : vector3(d.directions.front().direction, 0).c_str(),
+                        d.directionCount == 0
+                            ? "-"
+                            : vector3(summary.directions[d.firstDirection].direction, 0).c_str(),
                         vector3(d.released, 2).c_str(), timeText(d.firstContact).c_str(),
                         timeText(d.removedAt).c_str(),
                         d.removalRequested ? ruleName(d.reason) : "-",
@@ -236,7 +238,7 @@ public:
         for (const DebrisReport& d : summary.debris)
             emit({{"event", "summary"},
                   {"vessel", d.name},
-                  {"thruster_directions", directionsJson(d.directions)},
+                  {"thruster_directions", directionsJson(summary.directionsOf(d))},
                   {"released", array(d.released)},
                   {"first_contact", optionalTime(d.firstContact)},
                   {"removed_at", optionalTime(d.removedAt)},

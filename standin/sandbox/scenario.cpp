@@ -3,7 +3,6 @@
 #include <cmath>
 #include <random>
 #include <thread>
-#include <unordered_map>
 
 #include "physics.h"
 
@@ -22,13 +21,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Turns the host's notices into events, kept until the host returns to the
-// run loop: listeners never run inside a module's callback.
+// run loop: listeners never run inside a module's callback. A step may
+// remove every debris at once, so what is kept per notice is small; the
+// rest is read when the events are made.
 class Recorder : public standin::HostObserver {
 public:
     Recorder(standin::Host& host, RunSummary& summary) : host_(host), summary_(summary) {}
 
-    void track(OBJHANDLE handle, int index) { indices_[handle] = index; }
-    std::vector<Event>& pending() { return pending_; }
+    void track(const standin::VesselRecord& vessel, int index) {
+        if (vessel.slot >= indexBySlot_.size()) indexBySlot_.resize(vessel.slot + 1, -1);
+        indexBySlot_[vessel.slot] = index;
+    }
     std::vector<ThrusterDirection> takeDirections() {
         std::vector<ThrusterDirection> taken;
         taken.swap(directions_);
@@ -44,27 +47,39 @@ public:
                           const standin::CallbackAnswers& answers) override {
         const int index = indexOf(vessel);
         if (index < 0) return;
-        Event event = make(EventKind::RemovalRequested, index, host_.body(vessel));
-        using Query = standin::CallbackAnswers::Query;
-        event.reason = answers.last == Query::Airspeed      ? RemovalReason::AfterAirspeed
-                       : answers.last == Query::VesselCount ? RemovalReason::AfterVesselCount
-                                                            : RemovalReason::Unknown;
-        event.answers = answers;
-        event.postStepLengthSum = host_.postStepLengthSum();
         DebrisReport& report = summary_.debris[index];
-        if (!report.removalRequested) report.reason = event.reason;
+        if (!report.removalRequested) report.reason = reasonOf(answers);
         report.removalRequested = true;
-        pending_.push_back(event);
+        const double sum = host_.postStepLengthSum();
+        if (sums_.empty() || sums_.back() != sum) sums_.push_back(sum);
+        Notice notice{};
+        notice.debris = index;
+        notice.sum = static_cast<std::uint32_t>(sums_.size() - 1);
+        notice.kind = Notice::Request;
+        notice.query = answers.last;
+        notice.groundContact = answers.groundContact;
+        notice.vesselCount = answers.vesselCount;
+        notice.airspeed = answers.airspeed;
+        pending_.push_back(notice);
     }
 
+    // The host removes a vessel right after the callback that asked: where it
+    // is now is where it asked. Its removal is told after its last request.
     void vesselRemoved(const standin::VesselRecord& vessel) override {
         const int index = indexOf(vessel);
         if (index < 0) return;
-        const standin::Body& body = host_.body(vessel);
         summary_.debris[index].removedAt = host_.simTime();
-        summary_.debris[index].lastPosition = standin::toVector(body.position);
+        summary_.debris[index].lastPosition = standin::toVector(host_.body(vessel).position);
         ++summary_.removed;
-        pending_.push_back(make(EventKind::Removed, index, body));
+        if (pending_.empty() || pending_.back().debris != index) {
+            Notice notice{};
+            notice.debris = index;
+            notice.kind = Notice::Removal;
+            pending_.push_back(notice);
+        } else {
+            pending_.back().kind = Notice::RequestThenRemoval;
+        }
+        indexBySlot_[vessel.slot] = -1;
     }
 
     void warning(const std::string& text) override { warnings_.push_back(text); }
@@ -74,25 +89,69 @@ public:
         return taken;
     }
 
-    Event make(EventKind kind, int index, const standin::Body& body) const {
+    // Makes the events noticed since the last call, one at a time.
+    template <typename Emit>
+    void emitEvents(Emit&& emit) {
+        for (const Notice& notice : pending_) {
+            const VECTOR3& position = summary_.debris[notice.debris].lastPosition;
+            if (notice.kind == Notice::Removal) {
+                emit(make(EventKind::Removed, notice.debris, position));
+                continue;
+            }
+            Event event = make(EventKind::RemovalRequested, notice.debris, position);
+            event.answers.last = notice.query;
+            event.answers.groundContact = notice.groundContact;
+            event.answers.vesselCount = notice.vesselCount;
+            event.answers.airspeed = notice.airspeed;
+            event.reason = reasonOf(event.answers);
+            event.postStepLengthSum = sums_[notice.sum];
+            emit(event);
+            if (notice.kind == Notice::RequestThenRemoval)
+                emit(make(EventKind::Removed, notice.debris, position));
+        }
+        pending_.clear();
+        sums_.clear();
+    }
+
+    Event make(EventKind kind, int index, const VECTOR3& position) const {
         Event event{};
         event.kind = kind;
         event.time = host_.simTime();
         event.debris = index;
-        event.position = standin::toVector(body.position);
+        event.position = position;
         return event;
     }
 
 private:
+    // A removal request with the answers before it, a removal, or a
+    // request the debris went right after: 24 bytes.
+    struct Notice {
+        enum Kind : std::uint8_t { Request, Removal, RequestThenRemoval };
+        int debris;
+        std::uint32_t sum;  // the host's sum of step lengths then, in sums_
+        Kind kind;
+        standin::CallbackAnswers::Query query;
+        bool groundContact;
+        unsigned int vesselCount;
+        double airspeed;
+    };
+    static_assert(sizeof(Notice) <= 24);
+
+    static RemovalReason reasonOf(const standin::CallbackAnswers& answers) {
+        using Query = standin::CallbackAnswers::Query;
+        return answers.last == Query::Airspeed      ? RemovalReason::AfterAirspeed
+               : answers.last == Query::VesselCount ? RemovalReason::AfterVesselCount
+                                                    : RemovalReason::Unknown;
+    }
     int indexOf(const standin::VesselRecord& vessel) const {
-        auto found = indices_.find(vessel.handle);
-        return found == indices_.end() ? -1 : found->second;
+        return vessel.slot < indexBySlot_.size() ? indexBySlot_[vessel.slot] : -1;
     }
 
     standin::Host& host_;
     RunSummary& summary_;
-    std::unordered_map<OBJHANDLE, int> indices_;
-    std::vector<Event> pending_;
+    std::vector<int> indexBySlot_;  // -1: not a debris of the run
+    std::vector<Notice> pending_;
+    std::vector<double> sums_;  // distinct, in order: one per step in practice
     std::vector<ThrusterDirection> directions_;
     std::vector<std::string> warnings_;
 };
@@ -159,18 +218,22 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         OBJHANDLE handle = host_.createVessel(module_, report.name, 1, nullptr, error);
         const Clock::time_point finished = Clock::now();
         if (!handle) return false;
-        recorder_.track(handle, index);
+        recorder_.track(*host_.find(handle), index);
         standin::Body& body = *host_.body(handle);
         body.position = standin::toVec3(report.released);
         body.velocity = standin::toVec3(group.velocity);
-        body.airspeed = std::sqrt(group.velocity.x * group.velocity.x +
-                                  group.velocity.y * group.velocity.y +
-                                  group.velocity.z * group.velocity.z);
-        summary_.debris[index].directions = recorder_.takeDirections();
+        standin::Report& reported = *host_.report(handle);
+        reported.airspeed = std::sqrt(group.velocity.x * group.velocity.x +
+                                      group.velocity.y * group.velocity.y +
+                                      group.velocity.z * group.velocity.z);
+        const std::vector<ThrusterDirection> directions = recorder_.takeDirections();
+        summary_.debris[index].firstDirection = static_cast<std::uint32_t>(summary_.directions.size());
+        summary_.debris[index].directionCount = static_cast<std::uint32_t>(directions.size());
+        summary_.directions.insert(summary_.directions.end(), directions.begin(), directions.end());
 
-        Event event = recorder_.make(EventKind::Created, index, body);
+        Event event = recorder_.make(EventKind::Created, index, report.released);
         event.velocity = group.velocity;
-        event.directions = summary_.debris[index].directions;
+        event.directions = directions;
         for (const standin::MeshView& mesh : host_.meshes(*host_.find(handle)))
             event.meshes.push_back({mesh.name, mesh.summary});
         event.scheduledMs = scheduledMs;
@@ -180,12 +243,12 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
                                finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);
             if (!event.onSchedule) ++summary_.missedSchedule;
         }
-        live_.push_back({index, handle, body.airspeed});
+        live_.push_back({index, handle, reported.airspeed});
         emitPending();  // warnings from the setup come first
         emit(event);
         emitPending();  // a creation may already ask for removal
         for (RunListener* listener : control_.listeners)
-            listener->sample({index, host_.simTime(), report.released, body.airspeed},
+            listener->sample({index, host_.simTime(), report.released, reported.airspeed},
                              summary_.debris[index]);
     }
     return true;
@@ -194,8 +257,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
 void Run::emitPending() {
     for (const std::string& warning : recorder_.takeWarnings())
         for (RunListener* listener : control_.listeners) listener->warning(warning);
-    for (const Event& event : recorder_.pending()) emit(event);
-    recorder_.pending().clear();
+    recorder_.emitEvents([this](const Event& event) { emit(event); });
 }
 
 void Run::sampleLive() {
@@ -203,19 +265,20 @@ void Run::sampleLive() {
     for (LiveDebris& debris : live_) {
         const standin::Body* body = host_.body(debris.handle);
         if (!body) continue;
+        const standin::Report& reported = *host_.report(debris.handle);
         DebrisReport& report = summary_.debris[debris.index];
         const VECTOR3 position = standin::toVector(body->position);
         report.lastPosition = position;
-        if (body->groundContact && report.firstContact < 0) {
+        if (reported.groundContact && report.firstContact < 0) {
             report.firstContact = host_.simTime();
-            Event event = recorder_.make(EventKind::GroundContact, debris.index, *body);
+            Event event = recorder_.make(EventKind::GroundContact, debris.index, position);
             event.impactSpeed = debris.speed;
-            event.speedAfter = body->airspeed;
+            event.speedAfter = reported.airspeed;
             emit(event);
         }
-        debris.speed = body->airspeed;
+        debris.speed = reported.airspeed;
         for (RunListener* listener : control_.listeners)
-            listener->sample({debris.index, host_.simTime(), position, body->airspeed},
+            listener->sample({debris.index, host_.simTime(), position, reported.airspeed},
                              report);
         live_[kept++] = debris;
     }
@@ -235,6 +298,8 @@ bool Run::execute(std::string* error) {
 
 bool Run::stepUntilDone(std::string* error) {
     for (RunListener* listener : control_.listeners) listener->begin();
+    summary_.debris.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
+    live_.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
     for (const PlainVessel& plain : scenario_.vessels) {
         OBJHANDLE handle = host_.addPlainVessel(plain.name);
         host_.body(handle)->position = standin::toVec3(plain.position);

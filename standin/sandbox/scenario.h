@@ -90,7 +90,8 @@ struct Sample {
 struct DebrisReport {
     std::string name;
     VECTOR3 released{};
-    std::vector<ThrusterDirection> directions;
+    // What the module set during creation: RunSummary::directionsOf.
+    std::uint32_t firstDirection = 0, directionCount = 0;
     double firstContact = -1;
     double removedAt = -1;
     RemovalReason reason = RemovalReason::Unknown;  // of the first removal request
@@ -102,6 +103,11 @@ enum class EndReason { AllRemoved, TimeLimit, Stopped };
 
 struct RunSummary {
     std::vector<DebrisReport> debris;
+    std::vector<ThrusterDirection> directions;  // of every debris, one after the other
+    std::vector<ThrusterDirection> directionsOf(const DebrisReport& report) const {
+        const auto first = directions.begin() + report.firstDirection;
+        return {first, first + report.directionCount};
+    }
     EndReason reason = EndReason::TimeLimit;
     double endTime = 0;
     long long steps = 0;
