@@ -163,6 +163,15 @@ void BM_Creation(benchmark::State& state) {
 }
 BENCHMARK(BM_Creation);
 
+// The part of a creation no host can save: the module reseeds the C
+// library's generator at every creation, and glibc's srand fills its whole
+// state each time.
+void BM_ModuleReseed(benchmark::State& state) {
+    unsigned seed = 0;
+    for (auto _ : state) std::srand(++seed);
+}
+BENCHMARK(BM_ModuleReseed);
+
 // Prints the usual console report, then the step loop against the floor:
 // the medians when the benchmarks were repeated.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -131,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.setObserver(&watch);
     const standin::PhysicsSettings physics;
     LoadedState loaded = load(host);
+    checkModuleCalls(host);  // and clears the log: each operation's calls are its own
     std::vector<OBJHANDLE> debris, others;
     Input in(data, size);
     for (int operation = 0; operation < kMaxOperations && !in.done(); ++operation) {
