@@ -46,8 +46,9 @@ private:
 
 namespace handle_bits {
 // The index + 1 in the low bits, so that no handle is null; the generation,
-// cut to what is left, above.
-constexpr int kIndex = sizeof(std::uintptr_t) == 8 ? 32 : 20;
+// cut to what is left, above. 32-bit hosts have room for 4 million of each
+// kind (two thrusters for each of a million debris) and 1 024 generations.
+constexpr int kIndex = sizeof(std::uintptr_t) == 8 ? 32 : 22;
 constexpr std::uintptr_t kIndexMask = (std::uintptr_t{1} << kIndex) - 1;
 constexpr std::uintptr_t kGenerationMask = ~std::uintptr_t{0} >> kIndex;
 }  // namespace handle_bits

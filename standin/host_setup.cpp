@@ -19,6 +19,15 @@ void place(std::vector<Item>& table, std::uint32_t index, const Item& item) {
         table[index] = item;
 }
 
+// Links a new item at the end of a vessel's list, whose items name the next
+// one through their next fields.
+template <typename Item>
+void append(std::uint32_t& first, std::uint32_t& last, std::vector<Item>& items,
+            std::uint32_t index) {
+    (last == kNoIndex ? first : items[last].next) = index;
+    last = index;
+}
+
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool sameSpec(const PARTICLESTREAMSPEC& a, const PARTICLESTREAMSPEC& b) {
@@ -31,7 +40,6 @@ bool sameSpec(const PARTICLESTREAMSPEC& a, const PARTICLESTREAMSPEC& b) {
            sameBits(a.atmosMin, b.atmosMin) && sameBits(a.atmosMax, b.atmosMax) &&
            a.texture == b.texture;
 }
-
 
 }  // namespace
 
@@ -60,11 +68,7 @@ PROPELLANT_HANDLE Host::addTank(std::uint32_t slot, double capacity, double mass
     const std::uint32_t index = tankIds_.acquire();
     place(tankSetups_, index, {slot, ++vessel.tankCount, capacity, efficiency});
     place(state_.tanks, index, {mass, kNoIndex});
-    if (vessel.lastTank == kNoIndex)
-        state_.bodies[slot].firstTank = index;
-    else
-        state_.tanks[vessel.lastTank].next = index;
-    vessel.lastTank = index;
+    append(state_.bodies[slot].firstTank, vessel.lastTank, state_.tanks, index);
     return makeHandle<PROPELLANT_HANDLE>(index, tankIds_.generation(index));
 }
 
@@ -88,11 +92,7 @@ THRUSTER_HANDLE Host::addThruster(std::uint32_t slot, const ThrusterSetup& setup
     state.inverseIsp = setup.isp > 0 ? 1 / setup.isp : 0;
     state.tank = tankIndex;
     place(state_.thrusters, index, state);
-    if (vessel.lastThruster == kNoIndex)
-        state_.bodies[slot].firstThruster = index;
-    else
-        state_.thrusters[vessel.lastThruster].next = index;
-    vessel.lastThruster = index;
+    append(state_.bodies[slot].firstThruster, vessel.lastThruster, state_.thrusters, index);
     return makeHandle<THRUSTER_HANDLE>(index, thrusterIds_.generation(index));
 }
 
@@ -111,8 +111,7 @@ PSTREAM_HANDLE Host::addStream(std::uint32_t slot, std::uint32_t thruster,
     const std::uint32_t index = streamIds_.acquire();
     place(streams_, index, {slot, thrusterSetups_[thruster].id, kNoIndex, kept, position});
     LinkedList& list = record(slot).streams;
-    (list.last == kNoIndex ? list.first : streams_[list.last].next) = index;
-    list.last = index;
+    append(list.first, list.last, streams_, index);
     return makeHandle<PSTREAM_HANDLE>(index, streamIds_.generation(index));
 }
 
@@ -132,9 +131,7 @@ unsigned int Host::addMesh(std::uint32_t slot, const std::string& name) {
     }
     const std::uint32_t index = meshUseIds_.acquire();
     place(meshUses_, index, {found->second, kNoIndex});
-    LinkedList& list = vessel.meshes;
-    (list.last == kNoIndex ? list.first : meshUses_[list.last].next) = index;
-    list.last = index;
+    append(vessel.meshes.first, vessel.meshes.last, meshUses_, index);
     return static_cast<unsigned int>(vessel.meshCount++);
 }
 
