@@ -116,7 +116,9 @@ void BM_Floor(benchmark::State& state) {
 // numbers of a size come from the same minute of a noisy machine.
 void registerSideBySide() {
     for (long size : {10L, 1000L, 100000L, 1000000L}) {
-        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_SandboxStep", BM_SandboxStep)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);

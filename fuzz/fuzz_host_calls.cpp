@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (standin::isModuleResident(HULKFALL_MODULE)) broken("the module stayed mapped");
             watch.forget();
             loaded = load(host);
-            if (host.log().callsOf(Operation::InitLib).size() != 1) broken("InitLib not called once");
+            if (host.log().callsOf(Operation::InitLib).size() != 1)
+                broken("InitLib not called once");
             break;
         }
         }

@@ -56,8 +56,8 @@ constexpr std::uintptr_t kGenerationMask = ~std::uintptr_t{0} >> kIndex;
 template <typename Handle>
 Handle makeHandle(std::uint32_t index, std::uint32_t generation) {
     using namespace handle_bits;
-    const std::uintptr_t value =
-        ((std::uintptr_t{generation} & kGenerationMask) << kIndex) | ((index + std::uintptr_t{1}) & kIndexMask);
+    const std::uintptr_t value = ((std::uintptr_t{generation} & kGenerationMask) << kIndex) |
+                                 ((index + std::uintptr_t{1}) & kIndexMask);
     return reinterpret_cast<Handle>(value);
 }
 
@@ -72,7 +72,8 @@ std::uint32_t indexOf(Handle handle, const IndexPool& pool, bool liveOnly = true
     if (index >= pool.size()) return kNoHandle;
     const auto found = static_cast<std::uint32_t>(index);
     if (liveOnly && !pool.live(found)) return kNoHandle;
-    if ((std::uintptr_t{pool.generation(found)} & kGenerationMask) != (value >> kIndex)) return kNoHandle;
+    if ((std::uintptr_t{pool.generation(found)} & kGenerationMask) != (value >> kIndex))
+        return kNoHandle;
     return found;
 }
 

@@ -47,7 +47,8 @@ TEST(PhysicsTest, ThrustActsAlongTheDirectionWhateverItsLength) {
 }
 
 TEST(PhysicsTest, AZeroOrNonFiniteDirectionGivesNoThrustAndNoNaN) {
-    for (standin::Vec3 direction : {standin::Vec3{0, 0, 0}, standin::Vec3{NAN, 0, 0}, standin::Vec3{INFINITY, 1, 0}}) {
+    using standin::Vec3;
+    for (Vec3 direction : {Vec3{0, 0, 0}, Vec3{NAN, 0, 0}, Vec3{INFINITY, 1, 0}}) {
         DebrisLike d(direction, 1000);
         d.advance(0.01);
         EXPECT_EQ(d.body.velocity.x, 0);
