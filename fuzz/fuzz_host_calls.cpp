@@ -3,8 +3,10 @@
 // step everything with a step length that may be zero, tiny, huge, negative,
 // infinite or NaN, add or take away a vessel of the user's, script what a
 // debris reports, query date and version, turn physics on or off, unload and
-// reload. After every operation the invariants are checked; a broken one
-// aborts, which libFuzzer reports with the input that did it. Leaks at the
+// reload. After every operation the invariants are checked, and after every
+// step the harness's own model of the two removal rules says which debris
+// had to ask for removal in it; a broken invariant aborts, which libFuzzer
+// reports with the input that did it. Leaks at the
 // end of an input are libFuzzer's and LeakSanitizer's to find.
 #include <cmath>
 #include <cstdint>
@@ -65,6 +67,7 @@ public:
                           const standin::CallbackAnswers&) override {
         if (host_.vesselCount() <= 1) broken(vessel.name + " asked to go as the last vessel");
         requested_.insert(vessel.handle);
+        if (asked_.empty() || asked_.back() != vessel.handle) asked_.push_back(vessel.handle);
     }
     void vesselRemoved(const standin::VesselRecord& vessel) override {
         if (++exits_[vessel.handle] > 1) broken(vessel.name + " removed twice");
@@ -78,10 +81,54 @@ public:
     }
     void forget() { exits_.clear(); }  // handles of an unloaded module's vessels may be issued again
 
+    // The debris that asked since the last call, in order.
+    std::vector<OBJHANDLE> takeAsked() {
+        std::vector<OBJHANDLE> taken;
+        taken.swap(asked_);
+        return taken;
+    }
+
 private:
     standin::Host& host_;
     std::set<OBJHANDLE> requested_;
+    std::vector<OBJHANDLE> asked_;
     std::map<OBJHANDLE, int> exits_;
+};
+
+// The debris's two removal rules, as this harness knows them: in its
+// clbkPreStep a debris asks to go when it is on the ground, slower than
+// 1 m/s and not alone, or when the module's clock (the sum of the step
+// lengths the module's clbkPostStep has been handed since load) is past
+// 6000 s and it is not alone. The model reads what the host will answer
+// before the step, and counts the lengths the way the module adds them.
+class RuleModel {
+public:
+    void reloaded() { clock_ = 0; }
+
+    // The debris that must ask in the coming step, in the order they must.
+    std::vector<OBJHANDLE> due(standin::Host& host, const std::vector<OBJHANDLE>& debris) const {
+        std::vector<OBJHANDLE> due;
+        unsigned int count = host.vesselCount();
+        for (OBJHANDLE handle : debris) {
+            const standin::Report& report = *host.report(handle);
+            const bool rests = report.groundContact && count > 1 && report.airspeed < 1.0;
+            const bool timeIsUp = clock_ > 6000 && count > 1;
+            if (rests || timeIsUp) {
+                due.push_back(handle);
+                --count;  // gone before the next debris's callback
+            }
+        }
+        return due;
+    }
+
+    // After the step: each debris still there was handed the length.
+    void stepped(const standin::Host& host, const std::vector<OBJHANDLE>& debris, double length) {
+        for (OBJHANDLE handle : debris)
+            if (host.find(handle)) clock_ += length;
+    }
+
+private:
+    double clock_ = 0;
 };
 
 void checkModuleCalls(standin::Host& host) {
@@ -132,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const standin::PhysicsSettings physics;
     LoadedState loaded = load(host);
     checkModuleCalls(host);  // and clears the log: each operation's calls are its own
+    RuleModel rules;
     std::vector<OBJHANDLE> debris, others;
     Input in(data, size);
     for (int operation = 0; operation < kMaxOperations && !in.done(); ++operation) {
@@ -144,9 +192,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!debris.empty()) host.destroyVessel(debris[in.next() % debris.size()]);
             break;
         case 3:
-        case 4:
-            host.step(in.pick(kStepLengths));
+        case 4: {
+            const double length = in.pick(kStepLengths);
+            const std::vector<OBJHANDLE> due = rules.due(host, debris);
+            watch.takeAsked();
+            host.step(length);
+            if (watch.takeAsked() != due)
+                broken("the debris that asked to go are not those whose rule held");
+            rules.stepped(host, debris, length);
             break;
+        }
         case 5:
             others.push_back(host.addPlainVessel("user"));
             break;
@@ -167,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             host.unloadModule(loaded.module);
             if (standin::isModuleResident(HULKFALL_MODULE)) broken("the module stayed mapped");
             watch.forget();
+            rules.reloaded();
             loaded = load(host);
             if (host.log().callsOf(Operation::InitLib).size() != 1)
                 broken("InitLib not called once");
