@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bound_host.h"
+#include "crash_guard.h"
 #include "physics.h"
 
 namespace standin {
@@ -16,16 +17,21 @@ Host::Host() {
         std::abort();
     }
     g_boundHost = this;
+    installCrashGuard(this, &Host::describeCall);
 }
 
 Host::~Host() {
     while (!modules_.empty()) unloadModule(modules_.back().get());
     for (OBJHANDLE handle : vessels()) destroyVessel(handle);  // the plain ones are left
+    releaseCrashGuard(this);
     g_boundHost = nullptr;
 }
 
 LoadedModule* Host::loadModule(const std::string& path, std::string* error) {
+    loadingModule_ = path.c_str();
+    currentCall_ = "its load";
     std::unique_ptr<LoadedModule> module = LoadedModule::load(path, error);
+    currentCall_ = nullptr;
     if (!module) return nullptr;
     modules_.push_back(std::move(module));
     return modules_.back().get();
@@ -39,9 +45,12 @@ void Host::unloadModule(LoadedModule* module) {
     }
     --walking_;
     purge();
+    loadingModule_ = module->path().c_str();
+    currentCall_ = "its unload";
     modules_.erase(std::remove_if(modules_.begin(), modules_.end(),
                                   [module](const auto& owned) { return owned.get() == module; }),
                    modules_.end());
+    currentCall_ = nullptr;
 }
 
 std::uint32_t Host::newVessel(const std::string& name) {
@@ -73,7 +82,7 @@ OBJHANDLE Host::createVessel(LoadedModule& module, const std::string& name, int 
     if (log_.on())
         log_.add({handle, Direction::HostToModule, Operation::ovcInit, {Name{name}, flightModel}});
     VESSEL* instance = nullptr;
-    dispatch(slot, [&] { instance = module.ovcInit(handle, flightModel); });
+    dispatch(slot, "ovcInit", [&] { instance = module.ovcInit(handle, flightModel); });
     if (!instance) {
         if (error) *error = "module '" + module.path() + "': ovcInit returned null for " + name;
         log_.add({handle, Direction::ModuleToHost, Operation::ovcInit, {}});
@@ -88,10 +97,10 @@ OBJHANDLE Host::createVessel(LoadedModule& module, const std::string& name, int 
     state_.instances[slot] = vessel2;
 
     if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkSetClassCaps, {}});
-    dispatch(slot, [&] { vessel2->clbkSetClassCaps(config); });
+    dispatch(slot, "clbkSetClassCaps", [&] { vessel2->clbkSetClassCaps(config); });
     if (!vessel.removed) {
         if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkPostCreation, {}});
-        dispatch(slot, [&] { vessel2->clbkPostCreation(); });
+        dispatch(slot, "clbkPostCreation", [&] { vessel2->clbkPostCreation(); });
     }
     const OBJHANDLE created = vessel.removed ? nullptr : handle;
     purge();
@@ -135,20 +144,23 @@ void Host::callEach(Operation operation, Callback&& callback) {
         if (!instance) continue;
         if (log_.on())
             log_.add({record(slot).handle, Direction::HostToModule, operation, {simTime_}});
-        dispatch(slot, [&] { callback(*instance); });
+        dispatch(slot, operationName(operation), [&] { callback(*instance); });
     }
     --walking_;
 }
 
 template <typename Callback>
-void Host::dispatch(std::uint32_t slot, Callback&& callback) {
+void Host::dispatch(std::uint32_t slot, const char* call, Callback&& callback) {
     const std::uint32_t outer = current_;
+    const char* outerCall = currentCall_;
     current_ = slot;
+    currentCall_ = call;
     answers_ = CallbackAnswers{};
     ++callbackDepth_;
     callback();
     --callbackDepth_;
     current_ = outer;
+    currentCall_ = outerCall;
     if (callbackDepth_ == 0 && !pendingRemovals_.empty()) finishRemovals();
 }
 
@@ -180,7 +192,13 @@ void Host::finishRemovals() {
             if (log_.on())
                 log_.add({vessel.handle, Direction::HostToModule, Operation::ovcExit,
                           {Name{vessel.name}}});
+            const std::uint32_t outer = current_;
+            const char* outerCall = currentCall_;
+            current_ = slot;
+            currentCall_ = "ovcExit";
             vessel.module->ovcExit(instance);
+            current_ = outer;
+            currentCall_ = outerCall;
             state_.instances[slot] = nullptr;
         }
     }
@@ -237,6 +255,21 @@ std::string Host::describe(OBJHANDLE handle) const {
     if (!handle) return "null";
     const std::uint32_t slot = indexOf(handle, slots_, false);
     return slot == kNoIndex ? "?" : record(slot).name;
+}
+
+bool Host::describeCall(const void* owner, const char** module, const char** call,
+                        const char** vessel) {
+    const Host& host = *static_cast<const Host*>(owner);
+    if (!host.currentCall_) return false;
+    *call = host.currentCall_;
+    *vessel = nullptr;
+    *module = host.loadingModule_;
+    if (host.current_ != kNoIndex) {
+        const VesselRecord& record = host.record(host.current_);
+        *vessel = record.name.c_str();
+        if (record.module) *module = record.module->path().c_str();
+    }
+    return true;
 }
 
 bool HostScript::report(OBJHANDLE vessel, bool groundContact, double airspeed) {

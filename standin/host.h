@@ -186,7 +186,10 @@ public:
 
 private:
     template <typename Callback>
-    void dispatch(std::uint32_t slot, Callback&& callback);
+    void dispatch(std::uint32_t slot, const char* call, Callback&& callback);
+    // For the crash guard: the module call under way, if any.
+    static bool describeCall(const void* host, const char** module, const char** call,
+                             const char** vessel);
     template <typename Callback>
     void callEach(Operation operation, Callback&& callback);
     std::uint32_t newVessel(const std::string& name);
@@ -231,6 +234,8 @@ private:
 
     // The callback under way and what it has done.
     std::uint32_t current_ = kNoIndex;
+    const char* currentCall_ = nullptr;  // the module call under way; null between calls
+    const char* loadingModule_ = nullptr;  // the file of a module being loaded or unloaded
     int callbackDepth_ = 0;
     int walking_ = 0;  // passes over the creation order under way: no purge meanwhile
     std::vector<std::uint32_t> pendingRemovals_;

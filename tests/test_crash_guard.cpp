@@ -1,0 +1,41 @@
+// A module that faults inside a callback: the host names the module, the
+// callback and the vessel in one line and exits with its own code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "crash_guard.h"
+#include "host.h"
+
+namespace {
+
+void stepAFaultingModule() {
+    standin::Host host;
+    std::string error;
+    standin::LoadedModule* module = host.loadModule(FAULTING_MODULE, &error);
+    if (!module) std::exit(1);
+    host.addPlainVessel("user");
+    host.createVessel(*module, "wreck");
+    host.step(0.1);
+    std::exit(0);  // the fault did not happen
+}
+
+TEST(CrashGuardDeathTest, AFaultInACallbackIsNamedWithModuleCallbackAndVessel) {
+    {
+        standin::Host host;  // installs the guard where it may be
+        if (!standin::crashGuardActive())
+            GTEST_SKIP() << "under a sanitizer or valgrind, whose own report names the fault";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(_WIN32)
+    const char* fault = "access violation";
+#else
+    const char* fault = "SIGSEGV";
+#endif
+    EXPECT_EXIT(stepAFaultingModule(), ::testing::ExitedWithCode(standin::kModuleFaultExitCode),
+                std::string("the module .*FaultingModule.* crashed in clbkPreStep of wreck: ") +
+                    fault);
+}
+
+}  // namespace
