@@ -47,6 +47,26 @@ long peakResidentKiB() {
 
 using LoadCycleTest = HostTest;
 
+// Every ovcExit must release what its ovcInit made: 48 bytes kept per pair
+// would be 4.7 MiB here, and the heap may grow by 64 KiB at most.
+TEST_F(LoadCycleTest, AHundredThousandCreateDestroyPairsKeepTheHeapFlat) {
+    host.log().setEnabled(false);
+    standin::LoadedModule* module = loadOrFail(HULKFALL_MODULE);
+    ASSERT_NE(module, nullptr);
+    host.addPlainVessel("user");
+    const auto pairs = [&](int count) {
+        for (int i = 0; i < count; ++i) host.destroyVessel(host.createVessel(*module, "debris"));
+    };
+    pairs(1000);  // the host's tables reach their size
+    const long before = memoryInUseKiB();
+    pairs(100000);
+    const long growth = memoryInUseKiB() - before;
+    std::printf("memory in use grew by %ld KiB over 100 000 create/destroy pairs\n", growth);
+    if (before > 0) {
+        EXPECT_LT(growth, 64);
+    }
+}
+
 TEST_F(LoadCycleTest, AThousandCyclesStartFreshAndKeepMemoryFlat) {
     host.log().setEnabled(false);
     long afterWarmUp = 0;
