@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "held_clock.h"
 #include "host.h"
 #include "physics.h"
 
@@ -131,7 +132,10 @@ private:
     double clock_ = 0;
 };
 
+void appendTranscript(const standin::CallLog& log);
+
 void checkModuleCalls(standin::Host& host) {
+    appendTranscript(host.log());
     for (const standin::Call& call : host.log().calls()) {
         if (call.fromHost()) continue;
         if (!kAllowedCalls.count(call.operation) || !call.knownVessel)
@@ -170,9 +174,26 @@ void dropStale(const standin::Host& host, Handles& handles) {
     handles.swap(live);
 }
 
+// With HULKFALL_FUZZ_TRANSCRIPT set, every call's text is appended to that
+// file: two runs of one input can be compared.
+void appendTranscript(const standin::CallLog& log) {
+    static const char* path = std::getenv("HULKFALL_FUZZ_TRANSCRIPT");
+    if (!path) return;
+    static std::FILE* file = std::fopen(path, "a");
+    if (!file) broken(std::string("cannot open ") + path);
+    for (const standin::Call& call : log.calls()) std::fprintf(file, "%s\n", call.text().c_str());
+    std::fflush(file);
+}
+
 }  // namespace
 
+// The module's clock starts at the same reading for every input and moves
+// one millisecond before each creation, so kicks differ from debris to
+// debris but never from run to run.
+constexpr long long kHeldClockAtLoad = 1'000'000'000'000;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    held_clock::hold(kHeldClockAtLoad);
     standin::Host host;
     RemovalWatch watch(host);
     host.setObserver(&watch);
@@ -186,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (in.next() % 10) {
         case 0:
         case 1:
+            held_clock::advance(1'000'000);
             if (OBJHANDLE handle = host.createVessel(*loaded.module, "debris")) debris.push_back(handle);
             break;
         case 2:
@@ -241,5 +263,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     host.setObserver(nullptr);
+    held_clock::release();
     return 0;
 }

@@ -38,7 +38,7 @@ bool callUnderWay(CallContext* context) {
 }
 
 // Valgrind runs a program with its preloaded helpers.
-bool underValgrind() {
+[[maybe_unused]] bool underValgrind() {
     const char* preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, "vgpreload") != nullptr;
 }
@@ -89,7 +89,7 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-bool install() {
+[[maybe_unused]] bool install() {
     return AddVectoredExceptionHandler(1, onException) != nullptr;
 }
 #else
@@ -111,7 +111,7 @@ extern "C" void onFault(int signal) {
     ::_exit(kModuleFaultExitCode);
 }
 
-bool install() {
+[[maybe_unused]] bool install() {
     // A stack of its own, so that a module that overflows its stack is named too.
     static char alternateStack[64 * 1024];
     stack_t stack{};
