@@ -192,8 +192,19 @@ void appendTranscript(const standin::CallLog& log) {
 // debris but never from run to run.
 constexpr long long kHeldClockAtLoad = 1'000'000'000'000;
 
+// The kick the module must give a debris created this many milliseconds
+// after its load: it seeds the C library's generator with them.
+VECTOR3 kickAfter(long long milliseconds) {
+    std::srand(static_cast<unsigned>(milliseconds));
+    const int x = std::rand() % 10 - 4;
+    const int y = std::rand() % 10 - 4;
+    const int z = std::rand() % 10 - 4;
+    return {double(x), double(y), double(z)};
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    held_clock::hold(kHeldClockAtLoad);
+    long long clock = kHeldClockAtLoad, loadedAt = kHeldClockAtLoad;
+    held_clock::hold(clock);
     standin::Host host;
     RemovalWatch watch(host);
     host.setObserver(&watch);
@@ -207,8 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (in.next() % 10) {
         case 0:
         case 1:
-            held_clock::advance(1'000'000);
-            if (OBJHANDLE handle = host.createVessel(*loaded.module, "debris")) debris.push_back(handle);
+            clock += 1'000'000;
+            held_clock::hold(clock);
+            if (OBJHANDLE handle = host.createVessel(*loaded.module, "debris")) {
+                debris.push_back(handle);
+                // The held clock is what the module read: its kick follows.
+                const VECTOR3 kick = host.thrusters(*host.find(handle)).at(0).direction;
+                const VECTOR3 expected = kickAfter((clock - loadedAt) / 1'000'000);
+                if (kick.x != expected.x || kick.y != expected.y || kick.z != expected.z)
+                    broken("a kick that the held clock does not explain");
+            }
             break;
         case 2:
             if (!debris.empty()) host.destroyVessel(debris[in.next() % debris.size()]);
@@ -245,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (standin::isModuleResident(HULKFALL_MODULE)) broken("the module stayed mapped");
             watch.forget();
             rules.reloaded();
+            loadedAt = clock;
             loaded = load(host);
             if (host.log().callsOf(Operation::InitLib).size() != 1)
                 broken("InitLib not called once");

@@ -13,7 +13,6 @@ void hold(long long nanoseconds) {
     g_held = true;
     g_nanoseconds = nanoseconds;
 }
-void advance(long long nanoseconds) { g_nanoseconds += nanoseconds; }
 void release() { g_held = false; }
 }  // namespace held_clock
 

@@ -9,7 +9,6 @@ namespace held_clock {
 
 // From now on the steady clock reads this many nanoseconds.
 void hold(long long nanoseconds);
-void advance(long long nanoseconds);
 void release();
 
 }  // namespace held_clock
