@@ -130,13 +130,21 @@ extern "C" void onFault(int signal) {
 
 }  // namespace
 
+bool crashGuardStepsAside() {
+#if defined(HULKFALL_UNDER_SANITIZER)
+    return true;
+#else
+    return underValgrind();
+#endif
+}
+
 bool installCrashGuard(const void* owner, CallDescriber describe) {
 #if defined(HULKFALL_UNDER_SANITIZER)
     (void)owner;
     (void)describe;
     return false;
 #else
-    if (!g_installed && !underValgrind()) g_installed = install();
+    if (!g_installed && !crashGuardStepsAside()) g_installed = install();
     g_describe = describe;
     g_owner = owner;
     return g_installed;

@@ -23,5 +23,7 @@ bool installCrashGuard(const void* owner, CallDescriber describe);
 // The owner is gone: faults are no longer the guard's to name.
 void releaseCrashGuard(const void* owner);
 bool crashGuardActive();
+// True under the sanitizers and valgrind, where the guard is not installed.
+bool crashGuardStepsAside();
 
 }  // namespace standin

@@ -22,10 +22,11 @@ void stepAFaultingModule() {
 }
 
 TEST(CrashGuardDeathTest, AFaultInACallbackIsNamedWithModuleCallbackAndVessel) {
+    if (standin::crashGuardStepsAside())
+        GTEST_SKIP() << "under a sanitizer or valgrind, whose own report names the fault";
     {
-        standin::Host host;  // installs the guard where it may be
-        if (!standin::crashGuardActive())
-            GTEST_SKIP() << "under a sanitizer or valgrind, whose own report names the fault";
+        standin::Host host;  // installs the guard
+        ASSERT_TRUE(standin::crashGuardActive());
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 #if defined(_WIN32)
