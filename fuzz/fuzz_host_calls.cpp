@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "held_clock.h"
 #include "host.h"
+#include "libc_probes.h"
 #include "physics.h"
 
 namespace {
@@ -187,9 +187,11 @@ void appendTranscript(const standin::CallLog& log) {
 
 }  // namespace
 
-// The module's clock starts at the same reading for every input and moves
-// one millisecond before each creation, so kicks differ from debris to
-// debris but never from run to run.
+// The module's clock is held still while an input runs (the program exports
+// the probes' clock_gettime, which the module binds to; outside an input
+// libFuzzer's own time keeping sees the real clock). It starts at the same
+// reading for every input and moves one millisecond before each creation,
+// so kicks differ from debris to debris but never from run to run.
 constexpr long long kHeldClockAtLoad = 1'000'000'000'000;
 
 // The kick the module must give a debris created this many milliseconds
@@ -204,7 +206,7 @@ VECTOR3 kickAfter(long long milliseconds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     long long clock = kHeldClockAtLoad, loadedAt = kHeldClockAtLoad;
-    held_clock::hold(clock);
+    libc_probes::holdSteadyClockNanoseconds(clock);
     standin::Host host;
     RemovalWatch watch(host);
     host.setObserver(&watch);
@@ -219,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         case 1:
             clock += 1'000'000;
-            held_clock::hold(clock);
+            libc_probes::holdSteadyClockNanoseconds(clock);
             if (OBJHANDLE handle = host.createVessel(*loaded.module, "debris")) {
                 debris.push_back(handle);
                 // The held clock is what the module read: its kick follows.
@@ -283,6 +285,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     host.setObserver(nullptr);
-    held_clock::release();
+    libc_probes::releaseSteadyClock();
     return 0;
 }
