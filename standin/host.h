@@ -100,7 +100,8 @@ public:
     // off (the default), what vessels report stays as scripted.
     void setPhysics(const PhysicsSettings* settings) { physics_ = settings; }
     void setObserver(HostObserver* observer) { observer_ = observer; }
-    // Where AddMesh looks for "<name>.msh"; empty: meshes are not read.
+    // Where AddMesh looks for "<name>.msh"; empty: meshes are not read. A
+    // name that is not plain (plain_name.h) is a warning and is not read.
     void setMeshDirectory(std::string directory) { meshDirectory_ = std::move(directory); }
 
     // Null for handles that are not, or no longer, in the simulation.

@@ -5,6 +5,7 @@
 
 #include "host.h"
 #include "physics.h"
+#include "plain_name.h"
 
 namespace standin {
 namespace {
@@ -122,8 +123,13 @@ unsigned int Host::addMesh(std::uint32_t slot, const std::string& name) {
     if (found == meshIndex_.end()) {
         MeshEntry entry{name, {}};
         if (!meshDirectory_.empty()) {
+            // A name that could reach outside the folder is not looked up.
+            const std::string notPlain = whyNotPlainName(name);
             std::string error;
-            if (!readMesh(meshDirectory_ + "/" + name + ".msh", &entry.summary, &error))
+            if (!notPlain.empty())
+                warn("mesh of " + vessel.name + ": '" + name + "' is not a plain file name (" +
+                     notPlain + "); not read");
+            else if (!readMesh(meshDirectory_ + "/" + name + ".msh", &entry.summary, &error))
                 warn("mesh of " + vessel.name + ": " + error);
         }
         meshTable_.push_back(std::move(entry));

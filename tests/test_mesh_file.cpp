@@ -1,9 +1,13 @@
 // The host's reading of text mesh files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include <fstream>
 #include <string>
 
+#include "host.h"
 #include "mesh_file.h"
 
 namespace {
@@ -78,6 +82,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadMesh{"Truncated", "MSHX1\nGROUPS 1\n" + kTriangleGroup + "MATERIALS 1\nrock\n",
                 "12: expected MATERIAL rock"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A module asking for a mesh by a name that reaches outside Meshes/ gets a
+// warning, and the file there, though it is a good mesh, is not read.
+TEST(MeshFileTest, AMeshNameThatIsNotPlainIsAWarningAndNotRead) {
+    namespace fs = std::filesystem;
+    const fs::path tree = fs::path(::testing::TempDir()) / "mesh_names";
+    fs::remove_all(tree);
+    fs::create_directories(tree / "Meshes" / "sub");
+    fs::copy_file(SHIPPED_MESH, tree / "Outside.msh");
+    fs::copy_file(SHIPPED_MESH, tree / "Meshes" / "sub" / "Inside.msh");
+    struct Warnings : standin::HostObserver {
+        void warning(const std::string& text) override { texts.push_back(text); }
+        std::vector<std::string> texts;
+    } warnings;
+    standin::Host host;
+    host.setObserver(&warnings);
+    host.setMeshDirectory((tree / "Meshes").string());
+    const OBJHANDLE hull = host.addPlainVessel("hull");
+    const VESSEL vessel(hull, 1);
+    const std::string names[] = {"../Outside", (tree / "Outside").string(), "sub/Inside"};
+    for (const std::string& name : names) vessel.AddMesh(name.c_str(), nullptr);
+    const std::vector<standin::MeshView> meshes = host.meshes(*host.find(hull));
+    ASSERT_EQ(meshes.size(), 3u);
+    ASSERT_EQ(warnings.texts.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(meshes[i].summary.read) << names[i];
+        EXPECT_NE(warnings.texts[i].find("'" + names[i] + "' is not a plain file name"),
+                  std::string::npos)
+            << warnings.texts[i];
+    }
+    host.setObserver(nullptr);
+}
 
 TEST(MeshFileTest, AMissingFileIsNamed) {
     std::string error;

@@ -343,6 +343,38 @@ TEST_F(AddonTreeTest, MissingModuleKeyIsAnErrorNamingFileAndKey) {
     EXPECT_NE(run.err.find("Hulkfall.cfg: no value for 'Module'"), std::string::npos) << run.err;
 }
 
+// Names that are not plain are refused before anything is loaded; the
+// first four would reach a loadable copy of the module outside Modules/.
+TEST_F(AddonTreeTest, AModuleNameThatIsNotPlainIsRefusedNamingFileLineAndKey) {
+    fs::copy_file(HULKFALL_MODULE, root / "Hulkfall.so");
+    fs::create_directories(root / "Modules" / "sub");
+    fs::copy_file(HULKFALL_MODULE, root / "Modules" / "sub" / "Hulkfall.so");
+    const std::string outside = (root / "Hulkfall").string();
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {outside, "path separator"},
+        {"../Hulkfall", "path separator"},
+        {"..Hulkfall", "'..'"},
+        {"sub/Hulkfall", "path separator"},
+        {"sub\\Hulkfall", "path separator"},
+        {std::string("Hulk\0fall", 9), "control character"},
+        {std::string(65, 'H'), "longer than 64"},
+    };
+    for (const auto& c : cases) {
+        write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = " + c.name + "\n");
+        const SandboxRun run = runIn();
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find((root / "Config/Vessels/Hulkfall.cfg").string() +
+                               ":2: Module: not a plain module name"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(AddonTreeTest, AModuleThatWillNotLoadIsAnErrorAndLeavesNoOutputFile) {
     write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Nowhere\n");
     const SandboxRun run = runIn("--csv " + (root / "t.csv").string());

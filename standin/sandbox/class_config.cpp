@@ -27,13 +27,15 @@ std::optional<ClassConfig> readClassConfig(const std::string& path, std::string*
         if (error) *error = path + ": cannot read the class configuration file";
         return std::nullopt;
     }
-    ClassConfig config{path, {}};
+    ClassConfig config{path, {}, {}};
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         line = trimmed(line.substr(0, line.find(';')));
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
-        config.values[trimmed(line.substr(0, equals))] = trimmed(line.substr(equals + 1));
+        const std::string key = trimmed(line.substr(0, equals));
+        config.values[key] = trimmed(line.substr(equals + 1));
+        config.lines[key] = number;
     }
     return config;
 }

@@ -11,6 +11,7 @@ namespace sandbox {
 struct ClassConfig {
     std::string path;
     std::map<std::string, std::string> values;
+    std::map<std::string, int> lines;  // 1-based, of each key's value
 
     // The value, or null with a message naming the file and key.
     const std::string* require(const std::string& key, std::string* error) const;

@@ -21,6 +21,7 @@
 
 #include "class_config.h"
 #include "output_file.h"
+#include "plain_name.h"
 #include "progress.h"
 #include "report.h"
 #include "scenario.h"
@@ -125,6 +126,13 @@ std::optional<LoadedAddon> loadAddon(standin::Host& host, const fs::path& root) 
     const std::string* moduleName = className ? config->require("Module", &error) : nullptr;
     if (!moduleName) {
         complain(kFailure, error);
+        return std::nullopt;
+    }
+    // The configuration is someone else's file: the module it names must be
+    // a plain name, looked up in Modules/ alone.
+    if (const std::string why = standin::whyNotPlainName(*moduleName); !why.empty()) {
+        complain(kFailure, configPath.string() + ":" + std::to_string(config->lines.at("Module")) +
+                               ": Module: not a plain module name (" + why + ")");
         return std::nullopt;
     }
     const fs::path modulePath = root / "Modules" / (*moduleName + kModuleSuffix);
