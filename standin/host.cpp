@@ -41,7 +41,7 @@ void Host::unloadModule(LoadedModule* module) {
     ++walking_;
     for (std::size_t i = 0; i < state_.order.size(); ++i) {
         const VesselRecord& vessel = record(state_.order[i]);
-        if (vessel.module == module && !vessel.removed) destroyVessel(vessel.handle);
+        if (vessel.module == module && slots_.live(vessel.slot)) destroyVessel(vessel.handle);
     }
     --walking_;
     purge();
@@ -86,7 +86,6 @@ OBJHANDLE Host::createVessel(LoadedModule& module, const std::string& name, int 
     if (!instance) {
         if (error) *error = "module '" + module.path() + "': ovcInit returned null for " + name;
         log_.add({handle, Direction::ModuleToHost, Operation::ovcInit, {}});
-        vessel.removed = true;
         slots_.retire(slot);
         --liveCount_;
         purge();
@@ -98,11 +97,11 @@ OBJHANDLE Host::createVessel(LoadedModule& module, const std::string& name, int 
 
     if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkSetClassCaps, {}});
     dispatch(slot, "clbkSetClassCaps", [&] { vessel2->clbkSetClassCaps(config); });
-    if (!vessel.removed) {
+    if (slots_.live(slot)) {
         if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkPostCreation, {}});
         dispatch(slot, "clbkPostCreation", [&] { vessel2->clbkPostCreation(); });
     }
-    const OBJHANDLE created = vessel.removed ? nullptr : handle;
+    const OBJHANDLE created = slots_.live(slot) ? handle : nullptr;
     purge();
     return created;
 }
@@ -151,16 +150,13 @@ void Host::callEach(Operation operation, Callback&& callback) {
 
 template <typename Callback>
 void Host::dispatch(std::uint32_t slot, const char* call, Callback&& callback) {
-    const std::uint32_t outer = current_;
-    const char* outerCall = currentCall_;
-    current_ = slot;
-    currentCall_ = call;
-    answers_ = CallbackAnswers{};
-    ++callbackDepth_;
-    callback();
-    --callbackDepth_;
-    current_ = outer;
-    currentCall_ = outerCall;
+    {
+        const CallUnderWay underWay(*this, slot, call);
+        answers_ = CallbackAnswers{};
+        ++callbackDepth_;
+        callback();
+        --callbackDepth_;
+    }
     if (callbackDepth_ == 0 && !pendingRemovals_.empty()) finishRemovals();
 }
 
@@ -183,8 +179,7 @@ void Host::finishRemovals() {
         const std::uint32_t slot = pendingRemovals_.back();
         pendingRemovals_.pop_back();
         VesselRecord& vessel = record(slot);
-        if (vessel.removed) continue;
-        vessel.removed = true;
+        if (!slots_.live(slot)) continue;
         slots_.retire(slot);
         --liveCount_;
         if (observer_) observer_->vesselRemoved(vessel);
@@ -192,13 +187,10 @@ void Host::finishRemovals() {
             if (log_.on())
                 log_.add({vessel.handle, Direction::HostToModule, Operation::ovcExit,
                           {Name{vessel.name}}});
-            const std::uint32_t outer = current_;
-            const char* outerCall = currentCall_;
-            current_ = slot;
-            currentCall_ = "ovcExit";
-            vessel.module->ovcExit(instance);
-            current_ = outer;
-            currentCall_ = outerCall;
+            {
+                const CallUnderWay underWay(*this, slot, "ovcExit");
+                vessel.module->ovcExit(instance);
+            }
             state_.instances[slot] = nullptr;
         }
     }

@@ -233,6 +233,28 @@ private:
     std::unordered_map<std::string, std::uint32_t> meshIndex_;  // by directory and name
     std::string meshDirectory_;
 
+    // Marks a call into a module for one vessel (for the module's queries and
+    // the crash guard) and restores the outer one when it ends.
+    class CallUnderWay {
+    public:
+        CallUnderWay(Host& host, std::uint32_t slot, const char* call)
+            : host_(host), outerSlot_(host.current_), outerCall_(host.currentCall_) {
+            host.current_ = slot;
+            host.currentCall_ = call;
+        }
+        ~CallUnderWay() {
+            host_.current_ = outerSlot_;
+            host_.currentCall_ = outerCall_;
+        }
+        CallUnderWay(const CallUnderWay&) = delete;
+        CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+    private:
+        Host& host_;
+        std::uint32_t outerSlot_;
+        const char* outerCall_;
+    };
+
     // The callback under way and what it has done.
     std::uint32_t current_ = kNoIndex;
     const char* currentCall_ = nullptr;  // the module call under way; null between calls

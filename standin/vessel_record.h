@@ -60,7 +60,6 @@ struct VesselRecord {
     std::string name;
     LoadedModule* module = nullptr;  // null: a vessel the host runs itself
     int flightModel = 0;
-    bool removed = false;  // ovcExit has been called; the record goes soon
     bool focusEnabled = true;
     int removalRequests = 0;
 
