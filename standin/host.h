@@ -228,6 +228,7 @@ private:
     struct MeshEntry {
         std::string name;
         MeshSummary summary;
+        std::shared_ptr<const Mesh> mesh;  // null when not read
     };
     std::vector<MeshEntry> meshTable_;
     std::unordered_map<std::string, std::uint32_t> meshIndex_;  // by directory and name

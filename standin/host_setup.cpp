@@ -121,7 +121,7 @@ unsigned int Host::addMesh(std::uint32_t slot, const std::string& name) {
     const std::string key = meshDirectory_ + '\0' + name;
     auto found = meshIndex_.find(key);
     if (found == meshIndex_.end()) {
-        MeshEntry entry{name, {}};
+        MeshEntry entry{name, {}, nullptr};
         if (!meshDirectory_.empty()) {
             // A name that could reach outside the folder is not looked up.
             const std::string notPlain = whyNotPlainName(name);
@@ -129,8 +129,12 @@ unsigned int Host::addMesh(std::uint32_t slot, const std::string& name) {
             if (!notPlain.empty())
                 warn("mesh of " + vessel.name + ": '" + name + "' is not a plain file name (" +
                      notPlain + "); not read");
-            else if (!readMesh(meshDirectory_ + "/" + name + ".msh", &entry.summary, &error))
+            else if (Mesh mesh; !readMesh(meshDirectory_ + "/" + name + ".msh", &mesh, &error))
                 warn("mesh of " + vessel.name + ": " + error);
+            else {
+                entry.summary = summarize(mesh);
+                entry.mesh = std::make_shared<const Mesh>(std::move(mesh));
+            }
         }
         meshTable_.push_back(std::move(entry));
         found = meshIndex_.emplace(key, static_cast<std::uint32_t>(meshTable_.size() - 1)).first;
@@ -201,7 +205,7 @@ std::vector<MeshView> Host::meshes(const VesselRecord& vessel) const {
     std::vector<MeshView> views;
     for (std::uint32_t m = vessel.meshes.first; m != kNoIndex; m = meshUses_[m].next) {
         const MeshEntry& entry = meshTable_[meshUses_[m].mesh];
-        views.push_back({entry.name, entry.summary});
+        views.push_back({entry.name, entry.summary, entry.mesh});
     }
     return views;
 }

@@ -1,139 +1,310 @@
 #include "mesh_file.h"
 
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "bounded_file.h"
 
 namespace standin {
 namespace {
 
+// The fewest bytes a line can take, which bounds how many more lines the rest
+// of a file can hold: nothing is reserved beyond that.
+constexpr std::size_t kShortestVertexLine = 12;    // "0 0 0 0 0 0\n"
+constexpr std::size_t kShortestTriangleLine = 6;   // "0 0 0\n"
+constexpr std::size_t kShortestGroup = 30;         // "MATERIAL 0\nTEXTURE 0\nGEOM 0 0\n"
+constexpr std::size_t kShortestNameLine = 2;
+
+// The words of one line, separated by spaces or tabs.
+class Words {
+public:
+    explicit Words(std::string_view line) : rest_(line) {}
+    bool next(std::string_view* word) {
+        const std::size_t start = rest_.find_first_not_of(" \t");
+        if (start == std::string_view::npos) return false;
+        rest_.remove_prefix(start);
+        const std::size_t end = std::min(rest_.find_first_of(" \t"), rest_.size());
+        *word = rest_.substr(0, end);
+        rest_.remove_prefix(end);
+        return true;
+    }
+    bool atEnd() {
+        std::string_view word;
+        return !next(&word);
+    }
+
+private:
+    std::string_view rest_;
+};
+
+template <typename Number>
+bool toNumber(std::string_view word, Number* value) {
+    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+    const char* end = word.data() + word.size();
+    const auto [stop, failure] = std::from_chars(word.data(), end, *value);
+    return failure == std::errc() && stop == end;
+}
+
 class MeshParser {
 public:
-    MeshParser(std::istream& in, std::string path) : in_(in), path_(std::move(path)) {}
+    MeshParser(std::string_view text, const std::string& path)
+        : text_(withoutByteOrderMark(text)), path_(path) {}
 
-    bool parse(MeshSummary* summary) {
+    bool parse(Mesh* mesh) {
         if (!nextLine() || line_ != "MSHX1") return fail("expected MSHX1");
-        int groups = 0;
-        if (!keyword("GROUPS", &groups)) return false;
-        std::vector<int> groupMaterials;
-        for (int g = 0; g < groups; ++g) {
-            int material = 0, texture = 0, vertexCount = 0, triangleCount = 0;
-            if (!keyword("MATERIAL", &material) || !keyword("TEXTURE", &texture)) return false;
-            if (!nextLine()) return fail("expected GEOM");
-            std::istringstream geom(line_);
-            std::string word;
-            if (!(geom >> word >> vertexCount >> triangleCount) || word != "GEOM" ||
-                vertexCount < 0 || triangleCount < 0 || !atEnd(geom))
-                return fail("expected GEOM <vertices> <triangles>");
-            for (int v = 0; v < vertexCount; ++v)
-                if (!numbers(6, "vertex: x y z nx ny nz")) return false;
-            for (int t = 0; t < triangleCount; ++t)
-                if (!triangle(vertexCount)) return false;
-            groupMaterials.push_back(material);
-            summary->vertices += vertexCount;
-            summary->triangles += triangleCount;
-        }
-        summary->groups = groups;
-        if (!keyword("MATERIALS", &summary->materials)) return false;
-        for (int material : groupMaterials)
-            if (material < 0 || material > summary->materials)
-                return fail("a group names material " + std::to_string(material) +
-                            ", which is not in the list");
-        std::vector<std::string> names;
-        for (int m = 0; m < summary->materials; ++m) {
-            if (!nextLine() || line_.empty()) return fail("expected a material name");
-            names.push_back(line_);
-        }
-        for (const std::string& name : names) {
-            if (!nextLine() || line_ != "MATERIAL " + name)
-                return fail("expected MATERIAL " + name);
-            if (!numbers(4, "diffuse r g b a") || !numbers(4, "ambient r g b a") ||
-                !numbers(5, "specular r g b a power") || !numbers(4, "emissive r g b a"))
+        long groups = 0;
+        if (!keyword("GROUPS", mesh_limits::kMaxGroups, &groups)) return false;
+        mesh->groups.reserve(fitting(groups, kShortestGroup));
+        long vertices = 0, triangles = 0;
+        for (long g = 0; g < groups; ++g) {
+            MeshGroup& group = mesh->groups.emplace_back();
+            long material = 0, texture = 0, vertexCount = 0, triangleCount = 0;
+            if (!keyword("MATERIAL", mesh_limits::kMaxMaterials, &material) ||
+                !keyword("TEXTURE", mesh_limits::kMaxTextures, &texture) ||
+                !geometry(&vertexCount, &triangleCount))
                 return false;
+            vertices += vertexCount;
+            triangles += triangleCount;
+            if (vertices > mesh_limits::kMaxVertices)
+                return fail(beyond("vertices in all groups", mesh_limits::kMaxVertices));
+            if (triangles > mesh_limits::kMaxTriangles)
+                return fail(beyond("triangles in all groups", mesh_limits::kMaxTriangles));
+            group.material = static_cast<int>(material);
+            group.texture = static_cast<int>(texture);
+            group.vertices.reserve(6 * fitting(vertexCount, kShortestVertexLine));
+            for (long v = 0; v < vertexCount; ++v)
+                if (!floats(6, "vertex: x y z nx ny nz", &group.vertices)) return false;
+            group.indices.reserve(3 * fitting(triangleCount, kShortestTriangleLine));
+            for (long t = 0; t < triangleCount; ++t)
+                if (!triangle(static_cast<std::uint32_t>(vertexCount), &group.indices)) return false;
         }
-        int textures = -1;
-        if (!keyword("TEXTURES", &textures)) return false;
+        long materials = 0;
+        if (!keyword("MATERIALS", mesh_limits::kMaxMaterials, &materials)) return false;
+        for (const MeshGroup& group : mesh->groups)
+            if (group.material > materials)
+                return fail("a group names material " + std::to_string(group.material) +
+                            ", which is not in the list");
+        mesh->materials.reserve(fitting(materials, kShortestNameLine));
+        for (long m = 0; m < materials; ++m) {
+            if (!nextLine()) return fail("expected a material name");
+            mesh->materials.emplace_back().name = std::string(line_);
+        }
+        for (MeshMaterial& material : mesh->materials)
+            if (!materialColours(&material)) return false;
+        long textures = 0;
+        if (!keyword("TEXTURES", mesh_limits::kMaxTextures, &textures)) return false;
+        for (const MeshGroup& group : mesh->groups)
+            if (group.texture > textures)
+                return fail("a group names texture " + std::to_string(group.texture) +
+                            ", which is not in the list");
+        mesh->textures.reserve(fitting(textures, kShortestNameLine));
+        for (long t = 0; t < textures; ++t) {
+            if (!nextLine()) return fail("expected a texture name");
+            mesh->textures.emplace_back(line_);
+        }
         return true;
     }
 
     const std::string& error() const { return error_; }
 
 private:
+    // The next line that is not blank, without its line end. False at the
+    // end of the text, or for a line the format cannot hold.
     bool nextLine() {
-        while (std::getline(in_, line_)) {
+        while (position_ < text_.size()) {
             ++lineNumber_;
-            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-            if (!line_.empty()) return true;
+            const std::size_t end = std::min(text_.find('\n', position_), text_.size());
+            line_ = text_.substr(position_, end - position_);
+            position_ = end + 1;
+            if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+            if (line_.size() > mesh_limits::kMaxLineBytes)
+                return fail("a line longer than " + std::to_string(mesh_limits::kMaxLineBytes) +
+                            " bytes");
+            if (line_.find('\0') != std::string_view::npos) return fail("a NUL byte");
+            if (line_.find_first_not_of(" \t") != std::string_view::npos) return true;
         }
         ++lineNumber_;
-        line_.clear();
+        line_ = {};
         return false;
     }
 
-    static bool atEnd(std::istringstream& in) {
-        std::string rest;
-        return !(in >> rest);
+    // How many of `count` items, each at least `shortest` bytes, the rest of
+    // the text can hold.
+    std::size_t fitting(long count, std::size_t shortest) const {
+        const std::size_t left = (text_.size() - std::min(position_, text_.size())) / shortest + 1;
+        return std::min(static_cast<std::size_t>(count), left);
     }
 
-    bool keyword(const char* word, int* value) {
-        if (!nextLine()) return fail(std::string("expected ") + word);
-        std::istringstream in(line_);
-        std::string found;
-        if (!(in >> found >> *value) || found != word || *value < 0 || !atEnd(in))
-            return fail(std::string("expected ") + word + " <count>");
+    static std::string beyond(const char* what, long limit) {
+        return std::string("more than ") + std::to_string(limit) + " " + what;
+    }
+
+    bool keyword(const char* word, long limit, long* value) {
+        const std::string expected = std::string("expected ") + word + " <count>";
+        if (!nextLine()) return fail(expected);
+        Words words(line_);
+        std::string_view found, number;
+        if (!words.next(&found) || found != word || !words.next(&number) ||
+            !toNumber(number, value) || *value < 0 || !words.atEnd())
+            return fail(expected);
+        if (*value > limit)
+            return fail(std::string(word) + ": more than " + std::to_string(limit));
         return true;
     }
 
-    bool numbers(int count, const char* what) {
-        if (!nextLine()) return fail(std::string("expected ") + what);
-        std::istringstream in(line_);
-        double value = 0;
-        for (int i = 0; i < count; ++i)
-            if (!(in >> value)) return fail(std::string("expected ") + what);
-        return atEnd(in) || fail(std::string("expected ") + what);
+    bool geometry(long* vertices, long* triangles) {
+        const char* expected = "expected GEOM <vertices> <triangles>";
+        if (!nextLine()) return fail(expected);
+        Words words(line_);
+        std::string_view found, first, second;
+        if (!words.next(&found) || found != "GEOM" || !words.next(&first) ||
+            !words.next(&second) || !toNumber(first, vertices) || !toNumber(second, triangles) ||
+            *vertices < 0 || *triangles < 0 || !words.atEnd())
+            return fail(expected);
+        // Checked here, before anything is kept for them, and again for the
+        // whole mesh.
+        if (*vertices > mesh_limits::kMaxVertices)
+            return fail("GEOM: " + beyond("vertices", mesh_limits::kMaxVertices));
+        if (*triangles > mesh_limits::kMaxTriangles)
+            return fail("GEOM: " + beyond("triangles", mesh_limits::kMaxTriangles));
+        return true;
     }
 
-    bool triangle(int vertexCount) {
-        if (!nextLine()) return fail("expected a triangle");
-        std::istringstream in(line_);
+    template <typename Out>
+    bool floats(int count, const char* what, Out* out) {
+        const std::string expected = std::string("expected ") + what;
+        if (!nextLine()) return fail(expected);
+        Words words(line_);
+        std::string_view word;
+        for (int i = 0; i < count; ++i) {
+            float value = 0;
+            if (!words.next(&word) || !toNumber(word, &value)) return fail(expected);
+            if (!std::isfinite(value)) return fail(expected + ": '" + std::string(word) +
+                                                   "' is not a finite number");
+            out->push_back(value);
+        }
+        return words.atEnd() || fail(expected);
+    }
+
+    bool materialColours(MeshMaterial* material) {
+        if (!nextLine() || line_ != "MATERIAL " + material->name)
+            return fail("expected MATERIAL " + material->name);
+        std::vector<float> values;
+        values.reserve(17);
+        if (!floats(4, "diffuse r g b a", &values) || !floats(4, "ambient r g b a", &values) ||
+            !floats(5, "specular r g b a power", &values) ||
+            !floats(4, "emissive r g b a", &values))
+            return false;
+        std::copy_n(values.begin(), 4, material->diffuse.begin());
+        std::copy_n(values.begin() + 4, 4, material->ambient.begin());
+        std::copy_n(values.begin() + 8, 4, material->specular.begin());
+        material->power = values[12];
+        std::copy_n(values.begin() + 13, 4, material->emissive.begin());
+        return true;
+    }
+
+    bool triangle(std::uint32_t vertexCount, std::vector<std::uint32_t>* indices) {
+        const char* expected = "expected a triangle: three vertex indices";
+        if (!nextLine()) return fail(expected);
+        Words words(line_);
+        std::string_view word;
         for (int i = 0; i < 3; ++i) {
             long index = -1;
-            if (!(in >> index)) return fail("expected a triangle: three vertex indices");
-            if (index < 0 || index >= vertexCount)
+            if (!words.next(&word) || !toNumber(word, &index)) return fail(expected);
+            if (index < 0 || index >= static_cast<long>(vertexCount))
                 return fail("vertex index " + std::to_string(index) + " out of range");
+            indices->push_back(static_cast<std::uint32_t>(index));
         }
-        return atEnd(in) || fail("expected a triangle: three vertex indices");
+        return words.atEnd() || fail(expected);
     }
 
+    // Keeps the first thing found wrong.
     bool fail(const std::string& what) {
-        error_ = path_ + ":" + std::to_string(lineNumber_) + ": " + what;
+        if (error_.empty()) error_ = path_ + ":" + std::to_string(lineNumber_) + ": " + what;
         return false;
     }
 
-    std::istream& in_;
-    std::string path_;
-    std::string line_;
+    std::string_view text_;
+    const std::string& path_;
+    std::size_t position_ = 0;
+    std::string_view line_;
     int lineNumber_ = 0;
     std::string error_;
 };
 
+void appendFloats(std::string* out, const float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        char text[32];
+        // The shortest text that reads back as the same float.
+        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
+        if (i) out->push_back(' ');
+        out->append(text, end);
+    }
+    out->push_back('\n');
+}
+
 }  // namespace
 
-bool readMesh(const std::string& path, MeshSummary* summary, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        if (error) *error = path + ": cannot open the mesh file";
-        return false;
+MeshSummary summarize(const Mesh& mesh) {
+    MeshSummary summary;
+    summary.read = true;
+    summary.groups = static_cast<int>(mesh.groups.size());
+    for (const MeshGroup& group : mesh.groups) {
+        summary.vertices += static_cast<int>(group.vertices.size() / 6);
+        summary.triangles += static_cast<int>(group.indices.size() / 3);
     }
-    MeshParser parser(in, path);
-    MeshSummary read;
+    summary.materials = static_cast<int>(mesh.materials.size());
+    return summary;
+}
+
+bool parseMesh(std::string_view text, const std::string& path, Mesh* mesh, std::string* error) {
+    MeshParser parser(text, path);
+    Mesh read;
     if (!parser.parse(&read)) {
         if (error) *error = parser.error();
         return false;
     }
-    read.read = true;
-    *summary = read;
+    *mesh = std::move(read);
     return true;
+}
+
+bool readMesh(const std::string& path, Mesh* mesh, std::string* error) {
+    std::string text, failure;
+    if (!readBoundedFile(path, mesh_limits::kMaxFileBytes, "mesh file", &text, &failure)) {
+        if (error) *error = failure;
+        return false;
+    }
+    return parseMesh(text, path, mesh, error);
+}
+
+std::string writeMesh(const Mesh& mesh) {
+    std::string out = "MSHX1\nGROUPS " + std::to_string(mesh.groups.size()) + "\n";
+    for (const MeshGroup& group : mesh.groups) {
+        out += "MATERIAL " + std::to_string(group.material) + "\nTEXTURE " +
+               std::to_string(group.texture) + "\nGEOM " +
+               std::to_string(group.vertices.size() / 6) + " " +
+               std::to_string(group.indices.size() / 3) + "\n";
+        for (std::size_t v = 0; v + 6 <= group.vertices.size(); v += 6)
+            appendFloats(&out, &group.vertices[v], 6);
+        for (std::size_t t = 0; t + 3 <= group.indices.size(); t += 3)
+            out += std::to_string(group.indices[t]) + " " + std::to_string(group.indices[t + 1]) +
+                   " " + std::to_string(group.indices[t + 2]) + "\n";
+    }
+    out += "MATERIALS " + std::to_string(mesh.materials.size()) + "\n";
+    for (const MeshMaterial& material : mesh.materials) out += material.name + "\n";
+    for (const MeshMaterial& material : mesh.materials) {
+        out += "MATERIAL " + material.name + "\n";
+        appendFloats(&out, material.diffuse.data(), 4);
+        appendFloats(&out, material.ambient.data(), 4);
+        const float specular[5] = {material.specular[0], material.specular[1],
+                                   material.specular[2], material.specular[3], material.power};
+        appendFloats(&out, specular, 5);
+        appendFloats(&out, material.emissive.data(), 4);
+    }
+    out += "TEXTURES " + std::to_string(mesh.textures.size()) + "\n";
+    for (const std::string& texture : mesh.textures) out += texture + "\n";
+    return out;
 }
 
 }  // namespace standin

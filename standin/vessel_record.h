@@ -91,6 +91,7 @@ struct StreamView {
 struct MeshView {
     std::string name;
     MeshSummary summary;  // not read when the host reads no mesh files
+    std::shared_ptr<const Mesh> mesh;  // what was read; null when nothing was
 };
 
 }  // namespace standin

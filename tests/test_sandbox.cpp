@@ -359,7 +359,7 @@ TEST_F(AddonTreeTest, AModuleNameThatIsNotPlainIsRefusedNamingFileLineAndKey) {
         {"..Hulkfall", "'..'"},
         {"sub/Hulkfall", "path separator"},
         {"sub\\Hulkfall", "path separator"},
-        {std::string("Hulk\0fall", 9), "control character"},
+        {"Hulk\x01" "fall", "control character"},
         {std::string(65, 'H'), "longer than 64"},
     };
     for (const auto& c : cases) {
@@ -400,7 +400,7 @@ TEST_F(AddonTreeTest, AMissingMeshIsOneWarningHoweverManyDebrisUseItAndTheRunGoe
     write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Hulkfall\n");
     const SandboxRun run = runSandbox("-n 4 --root " + root.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::string warning = "Meshes/Hulkfall.msh: cannot open the mesh file";
+    const std::string warning = "Meshes/Hulkfall.msh: cannot read the mesh file";
     const std::size_t first = run.err.find(warning);
     EXPECT_NE(first, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(warning, first + 1), std::string::npos) << run.err;

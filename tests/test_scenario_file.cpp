@@ -2,6 +2,9 @@
 // fault names the file, the line and the key.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "scenario_file.h"
 
 namespace {
@@ -107,6 +110,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"[[vessel]]\nname = \"a\"\n[[vessel]]\nname = \"a\"\n",
                 "f.toml:4: vessel[1].name: 'a' is taken"},
         BadFile{"debris = 3\n", "f.toml:1: debris: not an array of tables ([[debris]])"},
-        BadFile{"step = = 1\n", "f.toml:1: Error while parsing value: could not determine value type"}));
+        BadFile{"step = = 1\n", "f.toml:1: Error while parsing value: could not determine value type"},
+        // Bytes no editor would leave in a scenario are refused where they are.
+        BadFile{"step = 0.5\ntime_limit = 3 # \x01\n",
+                "f.toml:2: Error while parsing comment: control characters other than TAB (U+0009) "
+                "are explicitly prohibited in comments"},
+        BadFile{"step = 0.5\rtime_limit = 3\n",
+                "f.toml:1: Error while parsing key-value pair: expected '\\n' after '\\r', saw 't'"}));
+
+// A NUL byte, which a C string would cut short, is refused on its line.
+TEST(ScenarioFileTest, ANulByteIsRefusedOnItsLine) {
+    const std::string text("step = 0.5\n[[vessel]]\nname = \"a\0b\"\n", 32);
+    std::string error;
+    EXPECT_FALSE(sandbox::parseScenario(text, "f.toml", &error));
+    EXPECT_EQ(error.rfind("f.toml:3: ", 0), 0u) << error;
+}
+
+// Files saved on Windows: CR LF line ends and a byte-order mark.
+TEST(ScenarioFileTest, WindowsLineEndsAndAByteOrderMarkReadTheSame) {
+    std::string error;
+    const std::optional<Scenario> read = sandbox::parseScenario(
+        "\xEF\xBB\xBFstep = 0.5\r\n[[debris]]\r\ncount = 3\r\n", "w.toml", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->stepLength, 0.5);
+    EXPECT_EQ(read->debrisCount(), 3);
+}
+
+// The file's size is checked before it is read; what is not a regular file
+// is not read at all.
+TEST(ScenarioFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
+    namespace fs = std::filesystem;
+    const fs::path large = fs::path(::testing::TempDir()) / "large.toml";
+    std::ofstream(large).put('#');
+    fs::resize_file(large, sandbox::limits::kMaxFileBytes + 1);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {large.string(), large.string() + ": 262145 bytes; a scenario file may hold at most 262144"},
+        {"/dev/zero", "/dev/zero: not a regular file; cannot read it as the scenario file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(sandbox::readScenarioFile(c.path, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    fs::remove(large);
+}
 
 }  // namespace

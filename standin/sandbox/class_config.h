@@ -1,12 +1,20 @@
 // The host's class configuration files: "Key = Value" lines, with ';'
-// starting a comment.
+// starting a comment. Lines end in LF or CR LF; a leading UTF-8 byte-order
+// mark is skipped; a later line with the same key wins.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sandbox {
+
+namespace class_config_limits {
+constexpr std::size_t kMaxFileBytes = 64u << 10;
+constexpr std::size_t kMaxLineBytes = 1024;
+}  // namespace class_config_limits
 
 struct ClassConfig {
     std::string path;
@@ -17,7 +25,10 @@ struct ClassConfig {
     const std::string* require(const std::string& key, std::string* error) const;
 };
 
-// Nothing, with a message naming the file, when it cannot be read.
+// Nothing, with "file:line: what" in *error, for a line that is too long or
+// holds a NUL byte; "file: what" when the file cannot be read or is too large.
+std::optional<ClassConfig> parseClassConfig(std::string_view text, const std::string& path,
+                                            std::string* error);
 std::optional<ClassConfig> readClassConfig(const std::string& path, std::string* error);
 
 }  // namespace sandbox

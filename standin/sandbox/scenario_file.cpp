@@ -1,13 +1,14 @@
 #include "scenario_file.h"
 
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
+
+#include "bounded_file.h"
 
 namespace sandbox {
 namespace {
@@ -170,14 +171,10 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::string& 
 }
 
 std::optional<Scenario> readScenarioFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot read the scenario file";
+    std::string text;
+    if (!standin::readBoundedFile(path, limits::kMaxFileBytes, "scenario file", &text, error))
         return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), path, error);
+    return parseScenario(text, path, error);
 }
 
 }  // namespace sandbox

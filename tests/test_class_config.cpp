@@ -1,0 +1,67 @@
+// The host's class configuration files: what a line means, and what is
+// refused with the file and line named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "class_config.h"
+
+namespace {
+
+using sandbox::ClassConfig;
+
+TEST(ClassConfigTest, KeysValuesAndTheirLines) {
+    std::string error;
+    const std::optional<ClassConfig> read = sandbox::parseClassConfig(
+        "; a comment = not a key\n\n  ClassName =  Hulkfall ; trailing\nModule=First\n"
+        "no equals sign here\nModule = Second\n",
+        "c.cfg", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->values.size(), 2u);
+    EXPECT_EQ(read->values.at("ClassName"), "Hulkfall");
+    EXPECT_EQ(read->values.at("Module"), "Second");  // the later line wins
+    EXPECT_EQ(read->lines.at("Module"), 6);
+    EXPECT_EQ(read->lines.at("ClassName"), 3);
+}
+
+// Files saved on Windows: CR LF line ends and a byte-order mark before the
+// first key.
+TEST(ClassConfigTest, WindowsLineEndsAndAByteOrderMarkReadTheSame) {
+    std::string error;
+    const std::optional<ClassConfig> read = sandbox::parseClassConfig(
+        "\xEF\xBB\xBF" "ClassName = Hulkfall\r\nModule = Hulkfall\r\n", "c.cfg", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->values.at("ClassName"), "Hulkfall");
+    EXPECT_EQ(read->values.at("Module"), "Hulkfall");
+    EXPECT_EQ(read->lines.at("Module"), 2);
+}
+
+TEST(ClassConfigTest, ALongLineOrANulByteIsRefusedNamingTheLine) {
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {"ClassName = Hulkfall\nModule = " + std::string(1020, 'x') + "\n",
+         "c.cfg:2: a line longer than 1024 bytes"},
+        {std::string("ClassName = Hulkfall\n\nModule = Hulk\0fall\n", 37), "c.cfg:3: a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(sandbox::parseClassConfig(c.text, "c.cfg", &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ClassConfigTest, AFileTooLargeIsRefusedFromItsSize) {
+    namespace fs = std::filesystem;
+    const fs::path large = fs::path(::testing::TempDir()) / "large.cfg";
+    std::ofstream(large).put(';');
+    fs::resize_file(large, sandbox::class_config_limits::kMaxFileBytes + 1);
+    std::string error;
+    EXPECT_FALSE(sandbox::readClassConfig(large.string(), &error));
+    EXPECT_EQ(error,
+              large.string() + ": 65537 bytes; a class configuration file may hold at most 65536");
+    fs::remove(large);
+}
+
+}  // namespace
