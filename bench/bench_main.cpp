@@ -15,11 +15,13 @@
 
 #include "floor_vessel.h"
 #include "host.h"
+#include "mesh_file.h"
 #include "physics.h"
 
 namespace {
 
 long long g_allocations = 0;
+long long g_allocatedBytes = 0;
 
 void reportAllocations(benchmark::State& state, long long before) {
     state.counters["allocs_per_iter"] = benchmark::Counter(
@@ -174,6 +176,36 @@ void BM_ModuleReseed(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleReseed);
 
+// Reading a mesh file: the shipped one, and a header that claims a billion
+// vertices, which is refused from its count alone.
+void readMeshFile(benchmark::State& state, const std::string& text) {
+    const std::string path = "/tmp/hulkfall_bench_mesh.msh";
+    if (!text.empty()) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    const std::string& read = text.empty() ? std::string(SHIPPED_MESH) : path;
+    const long long before = g_allocations, bytesBefore = g_allocatedBytes;
+    bool accepted = false;
+    for (auto _ : state) {
+        standin::Mesh mesh;
+        std::string error;
+        accepted = standin::readMesh(read, &mesh, &error);
+        benchmark::DoNotOptimize(mesh);
+    }
+    reportAllocations(state, before);
+    state.counters["bytes_allocated_per_iter"] = benchmark::Counter(
+        static_cast<double>(g_allocatedBytes - bytesBefore) / static_cast<double>(state.iterations()));
+    state.counters["accepted"] = accepted;
+}
+void BM_ReadShippedMesh(benchmark::State& state) { readMeshFile(state, ""); }
+void BM_RefuseBillionVertexMesh(benchmark::State& state) {
+    readMeshFile(state, "MSHX1\nGROUPS 1\nMATERIAL 1\nTEXTURE 0\nGEOM 1000000000 1\n");
+}
+BENCHMARK(BM_ReadShippedMesh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefuseBillionVertexMesh)->Unit(benchmark::kMicrosecond);
+
 // Prints the usual console report, then the step loop against the floor:
 // the medians when the benchmarks were repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -215,6 +247,7 @@ private:
 // Counts every allocation in the process, the loaded modules' included.
 void* operator new(std::size_t size) {
     ++g_allocations;
+    g_allocatedBytes += static_cast<long long>(size);
     if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }

@@ -117,12 +117,16 @@ private:
             const std::size_t end = std::min(text_.find('\n', position_), text_.size());
             line_ = text_.substr(position_, end - position_);
             position_ = end + 1;
-            if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
             if (line_.size() > mesh_limits::kMaxLineBytes)
                 return fail("a line longer than " + std::to_string(mesh_limits::kMaxLineBytes) +
                             " bytes");
             if (line_.find('\0') != std::string_view::npos) return fail("a NUL byte");
-            if (line_.find_first_not_of(" \t") != std::string_view::npos) return true;
+            // A line means what it holds between spaces, tabs and CRs at
+            // either end, names included.
+            const std::size_t first = line_.find_first_not_of(" \t\r");
+            if (first == std::string_view::npos) continue;
+            line_ = line_.substr(first, line_.find_last_not_of(" \t\r") - first + 1);
+            return true;
         }
         ++lineNumber_;
         line_ = {};

@@ -37,13 +37,20 @@ TEST(ClassConfigTest, WindowsLineEndsAndAByteOrderMarkReadTheSame) {
     EXPECT_EQ(read->lines.at("Module"), 2);
 }
 
-TEST(ClassConfigTest, ALongLineOrANulByteIsRefusedNamingTheLine) {
+std::string manyKeys(int count) {
+    std::string text;
+    for (int k = 1; k <= count; ++k) text += "Key" + std::to_string(k) + " = 1\n";
+    return text;
+}
+
+TEST(ClassConfigTest, ALongLineANulByteOrTooManyKeysIsRefusedNamingTheLine) {
     const struct {
         std::string text, error;
     } cases[] = {
         {"ClassName = Hulkfall\nModule = " + std::string(1020, 'x') + "\n",
          "c.cfg:2: a line longer than 1024 bytes"},
         {std::string("ClassName = Hulkfall\n\nModule = Hulk\0fall\n", 37), "c.cfg:3: a NUL byte"},
+        {manyKeys(257), "c.cfg:257: more than 256 keys"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -62,6 +69,17 @@ TEST(ClassConfigTest, AFileTooLargeIsRefusedFromItsSize) {
     EXPECT_EQ(error,
               large.string() + ": 65537 bytes; a class configuration file may hold at most 65536");
     fs::remove(large);
+}
+
+// A key given again takes no more room: the limit counts distinct keys.
+TEST(ClassConfigTest, TheKeyLimitCountsDistinctKeys) {
+    std::string text = manyKeys(256);
+    for (int k = 0; k < 1000; ++k) text += "Key1 = " + std::to_string(k) + "\n";
+    std::string error;
+    const std::optional<ClassConfig> read = sandbox::parseClassConfig(text, "c.cfg", &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->values.size(), 256u);
+    EXPECT_EQ(read->values.at("Key1"), "999");
 }
 
 }  // namespace

@@ -115,6 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"step = 0.5\ntime_limit = 3 # \x01\n",
                 "f.toml:2: Error while parsing comment: control characters other than TAB (U+0009) "
                 "are explicitly prohibited in comments"},
+        // Outside comments a scenario is ASCII, '#' in a string included.
+        BadFile{"step = 0.5\nst\xC3\xA9p = 1\n", "f.toml:2: a non-ASCII character outside a comment"},
+        BadFile{"[[vessel]]\nname = \"b\xC3\xA4se # x\"\n",
+                "f.toml:2: a non-ASCII character outside a comment"},
+        BadFile{"[[vessel]]\nname = \"a#b\" \xC2\xA1\n",
+                "f.toml:2: a non-ASCII character outside a comment"},
+        BadFile{"s = \"\"\"\n# \xC2\xA1\n\"\"\"\n",
+                "f.toml:2: a non-ASCII character outside a comment"},
         BadFile{"step = 0.5\rtime_limit = 3\n",
                 "f.toml:1: Error while parsing key-value pair: expected '\\n' after '\\r', saw 't'"}));
 
@@ -126,11 +134,14 @@ TEST(ScenarioFileTest, ANulByteIsRefusedOnItsLine) {
     EXPECT_EQ(error.rfind("f.toml:3: ", 0), 0u) << error;
 }
 
-// Files saved on Windows: CR LF line ends and a byte-order mark.
-TEST(ScenarioFileTest, WindowsLineEndsAndAByteOrderMarkReadTheSame) {
+// Files saved on Windows: CR LF line ends, a byte-order mark, and comments
+// in any language.
+TEST(ScenarioFileTest, WindowsLineEndsAByteOrderMarkAndCommentsInAnyLanguageRead) {
     std::string error;
     const std::optional<Scenario> read = sandbox::parseScenario(
-        "\xEF\xBB\xBFstep = 0.5\r\n[[debris]]\r\ncount = 3\r\n", "w.toml", &error);
+        "\xEF\xBB\xBF# d\xC3\xA9" "bris \xE2\x80\x94 \xC2\xA1\r\nstep = 0.5 # \xC3\xA9\r\n"
+        "[[debris]]\r\ncount = 3\r\n",
+        "w.toml", &error);
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(read->stepLength, 0.5);
     EXPECT_EQ(read->debrisCount(), 3);
@@ -146,7 +157,7 @@ TEST(ScenarioFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
     const struct {
         std::string path, error;
     } cases[] = {
-        {large.string(), large.string() + ": 262145 bytes; a scenario file may hold at most 262144"},
+        {large.string(), large.string() + ": 65537 bytes; a scenario file may hold at most 65536"},
         {"/dev/zero", "/dev/zero: not a regular file; cannot read it as the scenario file"},
     };
     for (const auto& c : cases) {

@@ -47,6 +47,10 @@ std::optional<ClassConfig> parseClassConfig(std::string_view text, const std::st
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string key(trimmed(line.substr(0, equals)));
+        if (config.values.size() == class_config_limits::kMaxKeys && !config.values.count(key)) {
+            *error = where + "more than " + std::to_string(class_config_limits::kMaxKeys) + " keys";
+            return std::nullopt;
+        }
         config.values[key] = std::string(trimmed(line.substr(equals + 1)));
         config.lines[key] = number;
     }

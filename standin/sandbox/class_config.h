@@ -14,6 +14,7 @@ namespace sandbox {
 namespace class_config_limits {
 constexpr std::size_t kMaxFileBytes = 64u << 10;
 constexpr std::size_t kMaxLineBytes = 1024;
+constexpr std::size_t kMaxKeys = 256;  // distinct keys
 }  // namespace class_config_limits
 
 struct ClassConfig {
@@ -25,8 +26,8 @@ struct ClassConfig {
     const std::string* require(const std::string& key, std::string* error) const;
 };
 
-// Nothing, with "file:line: what" in *error, for a line that is too long or
-// holds a NUL byte; "file: what" when the file cannot be read or is too large.
+// Nothing, with "file:line: what" in *error, for a line that is too long,
+// holds a NUL byte or brings too many keys; "file: what" when the file cannot be read or is too large.
 std::optional<ClassConfig> parseClassConfig(std::string_view text, const std::string& path,
                                             std::string* error);
 std::optional<ClassConfig> readClassConfig(const std::string& path, std::string* error);

@@ -111,13 +111,70 @@ private:
     bool failed_ = false;
 };
 
+// The line of the first byte outside ASCII that is not in a comment, or 0.
+// Every value the format holds is ASCII, and the TOML library this build
+// uses (toml++ 3.3) reaches undefined behaviour when it tests most non-ASCII
+// characters outside comments for whitespace, so they never reach it. Where
+// this scan and the library could disagree about what a comment is, the
+// scan takes the text for a string, and so refuses rather than passes.
+std::size_t lineOfNonAsciiOutsideComments(std::string_view text) {
+    enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
+    std::size_t line = 1;
+    const auto opens = [&](std::size_t at, char quote) {
+        return text.compare(at, 3, std::string(3, quote)) == 0;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\n') {
+            ++line;
+            if (in != In::MultiBasic && in != In::MultiLiteral) in = In::Code;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80 && in != In::Comment) return line;
+        switch (in) {
+        case In::Code:
+            if (c == '#') in = In::Comment;
+            else if (c == '"' || c == '\'') {
+                const bool multi = opens(at, c);
+                in = c == '"' ? (multi ? In::MultiBasic : In::Basic)
+                              : (multi ? In::MultiLiteral : In::Literal);
+                if (multi) at += 2;
+            }
+            break;
+        case In::Basic:
+        case In::MultiBasic:
+            if (c == '\\' && at + 1 < text.size() && text[at + 1] != '\n') ++at;
+            else if (c == '"' && (in == In::Basic || opens(at, '"'))) {
+                if (in == In::MultiBasic) at += 2;
+                in = In::Code;
+            }
+            break;
+        case In::Literal:
+        case In::MultiLiteral:
+            if (c == '\'' && (in == In::Literal || opens(at, '\''))) {
+                if (in == In::MultiLiteral) at += 2;
+                in = In::Code;
+            }
+            break;
+        case In::Comment:
+            break;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::optional<Scenario> parseScenario(std::string_view text, const std::string& path,
                                       std::string* error) {
+    const std::string_view withoutMark = standin::withoutByteOrderMark(text);
+    if (const std::size_t line = lineOfNonAsciiOutsideComments(withoutMark)) {
+        *error = path + ":" + std::to_string(line) + ": a non-ASCII character outside a comment";
+        return std::nullopt;
+    }
     toml::table root;
     try {
-        root = toml::parse(text, path);
+        root = toml::parse(withoutMark, path);
     } catch (const toml::parse_error& failure) {
         *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
                  std::string(failure.description());

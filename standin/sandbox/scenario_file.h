@@ -19,7 +19,7 @@ constexpr int kMaxDebris = 1000000;                 // in a whole scenario
 constexpr int kMaxSpacingMs = 1000;
 constexpr double kMaxSteps = 1e9;  // a run that would take more is refused
 constexpr std::size_t kMaxNameLength = 64;
-constexpr std::size_t kMaxFileBytes = 256u << 10;
+constexpr std::size_t kMaxFileBytes = 64u << 10;
 }  // namespace limits
 
 // Null, with "file:line: key: what is wrong" in *error, when the text is not

@@ -1,0 +1,42 @@
+// Mesh files as an add-on ships them: any bytes. The reader must refuse
+// what it cannot read with the file and line, keep within its memory bound,
+// and read back exactly what it writes.
+#include <cstdint>
+#include <string>
+
+#include "mesh_file.h"
+#include "reader_checks.h"
+
+using namespace reader_checks;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string path = "fuzz.msh";
+    standin::Mesh mesh;
+    mesh.textures = {"untouched"};
+    std::string error;
+    allocation_meter::start();
+    const bool read = standin::parseMesh(text, path, &mesh, &error);
+    allocation_meter::stop();
+    // The text is held once, by the caller; geometry takes at most twice
+    // the bytes of the lines that hold it.
+    requireAllocationWithin(size, 3, 16 << 10);
+    if (!read) {
+        requireFileAndLine(error, path, lineCount(text));
+        require(mesh.textures.size() == 1 && mesh.textures[0] == "untouched",
+                "a refused mesh changed what it was handed");
+        return 0;
+    }
+    const standin::MeshSummary summary = standin::summarize(mesh);
+    require(summary.vertices <= standin::mesh_limits::kMaxVertices &&
+                summary.triangles <= standin::mesh_limits::kMaxTriangles &&
+                summary.groups <= standin::mesh_limits::kMaxGroups &&
+                summary.materials <= standin::mesh_limits::kMaxMaterials,
+            "a mesh beyond the limits was read");
+    const std::string written = standin::writeMesh(mesh);
+    standin::Mesh again;
+    require(standin::parseMesh(written, "written.msh", &again, &error),
+            "a mesh as written does not read back: " + error);
+    require(standin::writeMesh(again) == written, "a mesh read back differs from what was written");
+    return 0;
+}
