@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     allocation_meter::start();
     const bool read = standin::parseMesh(text, path, &mesh, &error);
     allocation_meter::stop();
-    // The text is held once, by the caller; geometry takes at most twice
-    // the bytes of the lines that hold it.
-    requireAllocationWithin(size, 3, 16 << 10);
+    // The text is held once, by the caller; geometry and materials take at
+    // most about twice the bytes of the lines that hold them, and the lists
+    // of names, within their limits, at most 48 KiB.
+    requireAllocationWithin(size, 3, 64 << 10);
     if (!read) {
         requireFileAndLine(error, path, lineCount(text));
         require(mesh.textures.size() == 1 && mesh.textures[0] == "untouched",

@@ -15,6 +15,7 @@ constexpr std::size_t kShortestVertexLine = 12;    // "0 0 0 0 0 0\n"
 constexpr std::size_t kShortestTriangleLine = 6;   // "0 0 0\n"
 constexpr std::size_t kShortestGroup = 30;         // "MATERIAL 0\nTEXTURE 0\nGEOM 0 0\n"
 constexpr std::size_t kShortestNameLine = 2;
+constexpr std::size_t kShortestMaterial = 45;      // "MATERIAL a\n", three colours and one with power
 
 // The words of one line, separated by spaces or tabs.
 class Words {
@@ -85,13 +86,21 @@ public:
             if (group.material > materials)
                 return fail("a group names material " + std::to_string(group.material) +
                             ", which is not in the list");
-        mesh->materials.reserve(fitting(materials, kShortestNameLine));
+        // A material is kept only once its colours are read: a list of
+        // names alone costs the file two bytes each.
+        std::vector<std::string_view> names;
+        names.reserve(fitting(materials, kShortestNameLine));
         for (long m = 0; m < materials; ++m) {
             if (!nextLine()) return fail("expected a material name");
-            mesh->materials.emplace_back().name = std::string(line_);
+            names.push_back(line_);
         }
-        for (MeshMaterial& material : mesh->materials)
+        mesh->materials.reserve(fitting(materials, kShortestMaterial));
+        for (const std::string_view name : names) {
+            MeshMaterial material;
+            material.name = std::string(name);
             if (!materialColours(&material)) return false;
+            mesh->materials.push_back(std::move(material));
+        }
         long textures = 0;
         if (!keyword("TEXTURES", mesh_limits::kMaxTextures, &textures)) return false;
         for (const MeshGroup& group : mesh->groups)

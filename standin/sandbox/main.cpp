@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -24,6 +26,7 @@
 #include "plain_name.h"
 #include "progress.h"
 #include "report.h"
+#include "run_record.h"
 #include "scenario.h"
 #include "scenario_file.h"
 
@@ -97,7 +100,8 @@ struct Settings {
     std::optional<unsigned> seed;
     std::string scenarioPath;
     bool json = false, noProgress = false, version = false;
-    std::string csvPath, plotPath;
+    std::string csvPath, plotPath, recordPath, htmlPath;
+    double frameRate = 30;
     std::string root = defaultRoot().string();
 };
 
@@ -143,6 +147,26 @@ std::optional<LoadedAddon> loadAddon(standin::Host& host, const fs::path& root) 
     }
     host.setMeshDirectory((root / "Meshes").string());
     return LoadedAddon{module, modulePath};
+}
+
+// The viewer's script, for the replay page; false, with a message, when the
+// build left it out.
+bool readViewer(const fs::path& path, std::string* script, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "--html is not available: " + path.string() +
+                 " is missing (the viewer is built only where Node.js and npm were found)";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    *script = text.str();
+    // Inlined in a script element, this would end it early.
+    if (script->find("</script") != std::string::npos) {
+        *error = path.string() + ": holds '</script', so it cannot be inlined in a page";
+        return false;
+    }
+    return true;
 }
 
 // Warnings of the host go to stderr as they come.
@@ -195,6 +219,12 @@ int main(int argc, char** argv) {
     app.add_flag("--json", s.json, "One JSON object per line instead of the timeline");
     app.add_option("--csv", s.csvPath, "Write trajectories to this CSV file ('-': standard output)");
     app.add_option("--plot", s.plotPath, "Draw altitude and speed to this SVG file ('-': standard output)");
+    app.add_option("--record", s.recordPath,
+                   "Write the run record, JSON, to this file ('-': standard output)");
+    app.add_option("--html", s.htmlPath,
+                   "Write the replay page, one HTML file, to this file ('-': standard output)");
+    app.add_option("--frame-rate", s.frameRate, "Frames per simulated second in the record and the page")
+        ->check(numberWithin(1, 1000));
     app.add_flag("--no-progress", s.noProgress, "No progress line on a terminal");
     app.add_option("--root", s.root, "Add-on root with Config/, Modules/, Meshes/ and Scenarios/");
     app.add_flag("--version", s.version, "Print the program's version and the module's date and version");
@@ -244,7 +274,7 @@ int main(int argc, char** argv) {
 
     // Outputs: checked and opened before anything runs.
     std::vector<std::string> paths;
-    for (const std::string* path : {&s.csvPath, &s.plotPath})
+    for (const std::string* path : {&s.csvPath, &s.plotPath, &s.recordPath, &s.htmlPath})
         if (!path->empty()) paths.push_back(*path);
     if (const std::string problem = checkOutputPaths(paths); !problem.empty())
         return complain(kUsage, problem);
@@ -254,8 +284,15 @@ int main(int argc, char** argv) {
             if (s.json) return complain(kUsage, "--json and '" + path + "' both want standard output");
             timelineShown = false;
         }
-    std::unique_ptr<Output> out = Output::standardOutput(), csv, plot;
-    for (auto [path, file] : {std::pair{&s.csvPath, &csv}, std::pair{&s.plotPath, &plot}})
+    // The page inlines the viewer the build made; a build without Node.js has none.
+    std::string viewerScript;
+    if (!s.htmlPath.empty()) {
+        const fs::path viewer = fs::path(s.root) / "share" / "hulkfall" / "viewer.js";
+        if (!readViewer(viewer, &viewerScript, &error)) return complain(kUsage, error);
+    }
+    std::unique_ptr<Output> out = Output::standardOutput(), csv, plot, record, html;
+    for (auto [path, file] : {std::pair{&s.csvPath, &csv}, std::pair{&s.plotPath, &plot},
+                              std::pair{&s.recordPath, &record}, std::pair{&s.htmlPath, &html}})
         if (!path->empty() && !(*file = Output::open(*path, &error))) return complain(kUsage, error);
 
     const std::optional<LoadedAddon> addon = loadAddon(host, s.root);
@@ -270,8 +307,14 @@ int main(int argc, char** argv) {
     if (timelineShown) listeners.push_back(s.json ? makeJsonLines(*out, header) : makeTimeline(*out, header));
     if (csv) listeners.push_back(makeCsv(*csv));
     if (plot) listeners.push_back(makeSvgPlot(*plot));
+    RunRecord* recorder = nullptr;
+    if (record || html) {
+        auto made = std::make_unique<RunRecord>(host, header, s.frameRate);
+        recorder = made.get();
+        listeners.push_back(std::move(made));
+    }
 
-    Output* outputs[] = {out.get(), csv.get(), plot.get()};
+    Output* outputs[] = {out.get(), csv.get(), plot.get(), record.get(), html.get()};
     Progress progress(!s.noProgress);
     RunControl control;
     control.seed = seed;
@@ -286,6 +329,8 @@ int main(int argc, char** argv) {
     const bool ran = runScenario(host, scenario, *addon->module, control, &summary, &error);
     progress.clear();
     if (!ran) return complain(kFailure, error);
+    if (record) record->write(recorder->text());
+    if (html) html->write(replayPage(viewerScript, recorder->text()));
     for (Output* output : outputs)
         if (output && output->readerGone()) exitForClosedPipe();
     for (Output* output : outputs)

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "call_log.h"
+#include "run_json.h"
 
 namespace sandbox {
 
@@ -33,15 +34,6 @@ std::string vector3(const VECTOR3& v, int decimals) {
 }
 
 std::string timeText(double time) { return time < 0 ? "-" : format("%.2f s", time); }
-
-const char* ruleName(RemovalReason reason) {
-    switch (reason) {
-    case RemovalReason::AfterAirspeed: return "rest";
-    case RemovalReason::AfterVesselCount: return "time";
-    case RemovalReason::Unknown: break;
-    }
-    return "?";
-}
 
 std::string directionsText(const std::vector<ThrusterDirection>& directions) {
     std::string text;
@@ -161,102 +153,15 @@ private:
     RunHeader header_;
 };
 
-json array(const VECTOR3& v) { return {v.x, v.y, v.z}; }
-json optionalTime(double time) { return time < 0 ? json() : json(time); }
-json directionsJson(const std::vector<ThrusterDirection>& directions) {
-    json list = json::array();
-    for (const ThrusterDirection& d : directions)
-        list.push_back({{"thruster", d.thruster}, {"direction", array(d.direction)}});
-    return list;
-}
-
 class JsonLines : public RunListener {
 public:
     JsonLines(Output& out, const RunHeader& header) : out_(out), header_(header) {}
 
-    void begin() override {
-        const Scenario& s = *header_.scenario;
-        json vessels = json::array(), groups = json::array();
-        for (const PlainVessel& v : s.vessels)
-            vessels.push_back({{"name", v.name}, {"position", array(v.position)}});
-        for (const DebrisGroup& g : s.groups)
-            groups.push_back({{"count", g.count}, {"release", array(g.release)}, {"spread", g.spread},
-                              {"velocity", array(g.velocity)}, {"created_at", g.createdAt}});
-        emit({{"event", "run"},
-              {"program_version", header_.programVersion},
-              {"seed", header_.seed},
-              {"module", header_.modulePath},
-              {"module_date", header_.moduleDate},
-              {"module_version", header_.moduleVersion},
-              {"scenario", s.source},
-              {"step", s.stepLength},
-              {"time_limit", s.timeLimit},
-              {"spacing_ms", s.spacingMs},
-              {"vessels", vessels},
-              {"groups", groups},
-              {"debris", s.debrisCount()}});
-    }
-
-    void event(const Event& e, const DebrisReport& d) override {
-        json object = {{"event", ""}, {"time", e.time}, {"vessel", d.name}, {"position", array(e.position)}};
-        switch (e.kind) {
-        case EventKind::Created: {
-            object["event"] = "created";
-            object["velocity"] = array(e.velocity);
-            object["thruster_directions"] = directionsJson(e.directions);
-            json meshes = json::array();
-            for (const MeshInfo& m : e.meshes)
-                meshes.push_back({{"name", m.name}, {"read", m.summary.read},
-                                  {"groups", m.summary.groups}, {"vertices", m.summary.vertices},
-                                  {"triangles", m.summary.triangles}});
-            object["meshes"] = meshes;
-            object["scheduled_ms"] = e.scheduledMs < 0 ? json() : json(e.scheduledMs);
-            object["on_schedule"] = e.onSchedule;
-            break;
-        }
-        case EventKind::GroundContact:
-            object["event"] = "ground_contact";
-            object["impact_speed"] = e.impactSpeed;
-            object["speed_after"] = e.speedAfter;
-            break;
-        case EventKind::RemovalRequested:
-            object["event"] = "removal_requested";
-            object["rule"] = e.reason == RemovalReason::Unknown ? json() : json(ruleName(e.reason));
-            if (e.reason == RemovalReason::AfterAirspeed) object["airspeed"] = e.answers.airspeed;
-            if (e.reason == RemovalReason::AfterVesselCount)
-                object["vessel_count"] = e.answers.vesselCount;
-            object["post_step_sum"] = e.postStepLengthSum;
-            break;
-        case EventKind::Removed:
-            object["event"] = "removed";
-            break;
-        }
-        emit(object);
-    }
-
+    void begin() override { emit(runJson(header_)); }
+    void event(const Event& e, const DebrisReport& d) override { emit(eventJson(e, d)); }
     void end(const RunSummary& summary) override {
-        for (const DebrisReport& d : summary.debris)
-            emit({{"event", "summary"},
-                  {"vessel", d.name},
-                  {"thruster_directions", directionsJson(summary.directionsOf(d))},
-                  {"released", array(d.released)},
-                  {"first_contact", optionalTime(d.firstContact)},
-                  {"removed_at", optionalTime(d.removedAt)},
-                  {"rule", d.removalRequested && d.reason != RemovalReason::Unknown
-                               ? json(ruleName(d.reason)) : json()},
-                  {"last_position", array(d.lastPosition)}});
-        const char* reason = summary.reason == EndReason::AllRemoved  ? "all_removed"
-                             : summary.reason == EndReason::TimeLimit ? "time_limit"
-                                                                      : "stopped";
-        const int total = static_cast<int>(summary.debris.size());
-        emit({{"event", "end"},
-              {"reason", reason},
-              {"time", summary.endTime},
-              {"steps", summary.steps},
-              {"removed", summary.removed},
-              {"remaining", total - summary.removed},
-              {"last_vessel", summary.lastVessel.empty() ? json() : json(summary.lastVessel)},
-              {"missed_schedule", summary.missedSchedule}});
+        for (const DebrisReport& d : summary.debris) emit(debrisSummaryJson(summary, d));
+        emit(endJson(summary));
     }
 
 private:

@@ -232,6 +232,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         summary_.directions.insert(summary_.directions.end(), directions.begin(), directions.end());
 
         Event event = recorder_.make(EventKind::Created, index, report.released);
+        event.vessel = handle;
         event.velocity = group.velocity;
         event.directions = directions;
         for (const standin::MeshView& mesh : host_.meshes(*host_.find(handle)))
@@ -248,7 +249,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         emit(event);
         emitPending();  // a creation may already ask for removal
         for (RunListener* listener : control_.listeners)
-            listener->sample({index, host_.simTime(), report.released, reported.airspeed},
+            listener->sample({index, host_.simTime(), report.released, reported.airspeed, handle},
                              summary_.debris[index]);
     }
     return true;
@@ -278,7 +279,8 @@ void Run::sampleLive() {
         }
         debris.speed = reported.airspeed;
         for (RunListener* listener : control_.listeners)
-            listener->sample({debris.index, host_.simTime(), position, reported.airspeed},
+            listener->sample({debris.index, host_.simTime(), position, reported.airspeed,
+                              debris.handle},
                              report);
         live_[kept++] = debris;
     }

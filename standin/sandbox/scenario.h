@@ -67,6 +67,7 @@ struct Event {
     int debris;   // index into RunSummary::debris
     VECTOR3 position{};
     // Created
+    OBJHANDLE vessel = nullptr;  // live while the listeners hear of it
     VECTOR3 velocity{};
     std::vector<ThrusterDirection> directions;  // what the module set during creation
     std::vector<MeshInfo> meshes;
@@ -85,6 +86,7 @@ struct Sample {
     double time;
     VECTOR3 position;
     double speed;
+    OBJHANDLE vessel;  // live while the listeners hear of it
 };
 
 struct DebrisReport {
