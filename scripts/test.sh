@@ -15,6 +15,7 @@ windows=1
 packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 [ $windows = 1 ] && packages+=("${WINDOWS_PACKAGES[@]}")
 bash scripts/install-deps.sh "${packages[@]}"
+bash scripts/viewer-deps.sh
 
 suite() {
   local preset=$1 started=$SECONDS

@@ -1,0 +1,201 @@
+// The replay page: reads the record inlined in the page and shows the run.
+// A record that cannot be read is a message on the page, never a blank one.
+import uplotStyle from 'uplot/dist/uPlot.min.css';
+import { readRecord, isLive, RecordError } from './record.js';
+import { Scene } from './scene.js';
+import { Charts } from './charts.js';
+import { fillEvents, fillInfo } from './panels.js';
+import { pageStyle } from './style.js';
+
+function element(tag, attributes = {}, parent = document.body) {
+  const made = Object.assign(document.createElement(tag), attributes);
+  parent.appendChild(made);
+  return made;
+}
+
+function fail(message) {
+  document.getElementById('app')?.remove();
+  const box = element('div', { id: 'failure' });
+  element('strong', { textContent: 'This replay cannot be shown: ' }, box);
+  element('span', { textContent: message }, box);
+  window.hulkfall = { ready: true, error: message };
+}
+
+function layout() {
+  const app = element('div', { id: 'app' });
+  const scene = element('div', { id: 'scene' }, app);
+  const canvas = element('canvas', {}, scene);
+  const overlay = element('div', { id: 'overlay' }, scene);
+  const timeline = element('div', { id: 'timeline' }, app);
+  const play = element('button', { id: 'play', textContent: 'Play' }, timeline);
+  const clock = element('span', { id: 'clock' }, timeline);
+  const scrubber = element('input', { id: 'scrubber', type: 'range', min: 0, step: 0.001 }, timeline);
+  element('label', { textContent: 'speed', htmlFor: 'speed' }, timeline);
+  const speed = element('input', { id: 'speed', type: 'range', min: -1, max: 1, step: 0.01, value: 0 }, timeline);
+  const speedText = element('span', { id: 'speed-text' }, timeline);
+  const ride = element('label', {}, timeline);
+  const rideBox = element('input', { id: 'ride', type: 'checkbox' }, ride);
+  ride.append(' view from selected');
+  const side = element('div', { id: 'side' }, app);
+  element('h2', { textContent: 'Debris' }, side);
+  const pick = element('select', { id: 'pick' }, side);
+  const info = element('table', { id: 'info' }, side);
+  element('h2', { textContent: 'Events' }, side);
+  const events = element('ul', { id: 'events' }, side);
+  const warningsTitle = element('h2', { textContent: 'Host warnings' }, side);
+  const warnings = element('ul', { id: 'warnings' }, side);
+  const charts = element('div', { id: 'charts' }, app);
+  const run = element('p', { id: 'run' }, side);
+  return { canvas, overlay, play, clock, scrubber, speed, speedText, rideBox, pick, info, events,
+    warningsTitle, warnings, charts, run };
+}
+
+function start() {
+  element('style', { textContent: pageStyle + uplotStyle }, document.head);
+  const source = document.getElementById('hulkfall-record');
+  let loaded;
+  try {
+    if (!source) throw new RecordError('the page holds no record');
+    loaded = readRecord(source.textContent);
+  } catch (error) {
+    return fail(error instanceof RecordError ? error.message : `the record could not be read (${error.message})`);
+  }
+  const { record, tracks } = loaded;
+  const ui = layout();
+  let scene;
+  try {
+    scene = new Scene(ui.canvas, loaded);
+  } catch (error) {
+    return fail(`this browser could not start WebGL (${error.message})`);
+  }
+  const end = record.end.time;
+  const frameStep = 1 / record.frame_rate;
+  const byName = new Map(tracks.map((t) => [t.name, t]));
+  let time = 0, playing = false, speed = 1, selected = null, dirty = true, lastHash = 0;
+
+  ui.scrubber.max = end;
+  ui.run.textContent = `${record.scenario}, seed ${record.seed}; module ${record.module} ` +
+    `("${record.module_date}", version ${record.module_version}); ended ${record.end.reason} at ` +
+    `${end.toFixed(2)} s with ${record.end.remaining} of ${tracks.length} debris left`;
+  ui.warningsTitle.hidden = record.warnings.length === 0;
+  for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
+  element('option', { value: '', textContent: '(none)' }, ui.pick);
+  for (const t of tracks) element('option', { value: t.name, textContent: t.name }, ui.pick);
+
+  const charts = new Charts(ui.charts, loaded, () => time);
+  const markPast = fillEvents(ui.events, record.events, (e) => { select(e.vessel); setTime(e.time); pause(); });
+
+  function setTime(t) {
+    time = Math.min(Math.max(Number(t) || 0, 0), end);
+    dirty = true;
+  }
+  function select(name) {
+    selected = byName.get(name) ?? null;
+    ui.pick.value = selected ? selected.name : '';
+    charts.show(selected);
+    dirty = true;
+  }
+  function play() {
+    if (time >= end) time = 0;
+    playing = true;
+    ui.play.textContent = 'Pause';
+  }
+  function pause() {
+    playing = false;
+    ui.play.textContent = 'Play';
+  }
+  function setSpeed(exponent) {
+    speed = Math.pow(10, Number(exponent));
+    ui.speedText.textContent = `${speed.toFixed(speed < 1 ? 2 : 1)}×`;
+  }
+
+  ui.play.addEventListener('click', () => (playing ? pause() : play()));
+  ui.scrubber.addEventListener('input', () => { pause(); setTime(ui.scrubber.value); });
+  ui.speed.addEventListener('input', () => setSpeed(ui.speed.value));
+  ui.pick.addEventListener('change', () => select(ui.pick.value));
+  ui.rideBox.addEventListener('change', () => { dirty = true; });
+  document.addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLInputElement && event.target.type !== 'range' && event.target.type !== 'checkbox') return;
+    if (event.code === 'Space') { playing ? pause() : play(); event.preventDefault(); }
+    else if (event.code === 'ArrowRight' || event.code === 'ArrowLeft') {
+      pause();
+      setTime(time + (event.code === 'ArrowRight' ? frameStep : -frameStep));
+      event.preventDefault();
+    }
+  });
+
+  // The address keeps the time and the selected debris: a link opens there.
+  const fromHash = () => {
+    const params = new URLSearchParams(location.hash.slice(1));
+    if (params.has('t')) setTime(params.get('t'));
+    if (params.has('debris')) select(params.get('debris'));
+  };
+  const toHash = () => {
+    const params = new URLSearchParams({ t: time.toFixed(3) });
+    if (selected) params.set('debris', selected.name);
+    const hash = '#' + params.toString();
+    if (location.hash !== hash) history.replaceState(null, '', hash);
+  };
+  window.addEventListener('hashchange', fromHash);
+
+  const resize = () => {
+    const box = ui.canvas.parentElement.getBoundingClientRect();
+    scene.resize(box.width, box.height);
+    dirty = true;
+  };
+  new ResizeObserver(resize).observe(ui.canvas.parentElement);
+  resize();
+  setSpeed(0);
+  charts.show(null);
+  fromHash();
+
+  const frameCosts = [];
+  let before = performance.now();
+  const tick = (now) => {
+    const elapsed = Math.min((now - before) / 1000, 0.25);
+    before = now;
+    if (playing) {
+      setTime(time + elapsed * speed);
+      if (time >= end) pause();
+    }
+    const started = performance.now();
+    if (dirty || ui.rideBox.checked) {
+      scene.update(time, selected, ui.rideBox.checked);
+      ui.clock.textContent = `${time.toFixed(2)} s`;
+      ui.scrubber.value = time;
+      ui.overlay.textContent = `${tracks.filter((t) => isLive(t, time)).length} of ${tracks.length} debris · grid ${scene.gridCell} m`;
+      markPast(time);
+      fillInfo(ui.info, loaded, selected, time);
+      charts.moveCursor();
+      if (!playing || now - lastHash > 250) { toHash(); lastHash = now; }
+      dirty = false;
+    }
+    scene.render();
+    frameCosts.push(performance.now() - started);
+    if (frameCosts.length > 600) frameCosts.shift();
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+
+  // For the page's tests and benchmarks.
+  window.hulkfall = {
+    ready: true,
+    error: null,
+    debrisCount: tracks.length,
+    endTime: end,
+    time: () => time,
+    setTime: (t) => setTime(t),
+    playing: () => playing,
+    play,
+    pause,
+    setSpeed: (exponent) => { ui.speed.value = exponent; setSpeed(exponent); },
+    selected: () => selected?.name ?? null,
+    select,
+    liveDebris: () => tracks.filter((t) => isLive(t, time)).map((t) => t.name),
+    particleCounts: () => scene.particleCounts(),
+    drawCalls: () => scene.drawCalls(),
+    frameCosts: () => frameCosts.slice(),
+  };
+}
+
+start();

@@ -1,0 +1,85 @@
+// The side panel: the event list and what the selected debris was set up
+// with, as the host recorded it.
+import { frameAt, tankMass, thrusterLevel } from './record.js';
+
+const n = (x, digits = 2) => (x === null || x === undefined ? '-' : Number(x).toFixed(digits));
+const vec = (v, digits = 2) => `(${v.map((c) => n(c, digits)).join(', ')})`;
+
+export function eventText(e) {
+  switch (e.event) {
+    case 'created': {
+      const kicks = e.thruster_directions.map((d) =>
+        `T${d.thruster} → ${vec(d.direction, 1)} |${n(Math.hypot(...d.direction))}|`);
+      return `created at ${vec(e.position)}; ${kicks.join(', ') || 'no thruster direction'}`;
+    }
+    case 'ground_contact':
+      return `touches the ground at ${n(e.impact_speed)} m/s, then ${n(e.speed_after)} m/s`;
+    case 'removal_requested': {
+      const rule = e.rule === 'rest' ? `rest rule (airspeed ${n(e.airspeed, 3)} m/s)`
+        : e.rule === 'time' ? `time rule (${e.vessel_count} vessels; clbkPostStep handed ${n(e.post_step_sum)} s)`
+          : 'no rule the host could see';
+      return `asks to go: ${rule}, at ${vec(e.position)}`;
+    }
+    case 'removed':
+      return `ovcExit: gone from ${vec(e.position)}`;
+    default:
+      return e.event;
+  }
+}
+
+export function fillEvents(list, events, onPick) {
+  list.textContent = '';
+  const items = events.map((e) => {
+    const item = document.createElement('li');
+    item.dataset.kind = e.event;
+    item.dataset.time = String(e.time);
+    item.dataset.vessel = e.vessel;
+    if (e.event === 'removal_requested' || e.event === 'removed') item.classList.add('removal');
+    item.textContent = `${n(e.time)} s  ${e.vessel}: ${eventText(e)}`;
+    item.addEventListener('click', () => onPick(e));
+    list.appendChild(item);
+    return item;
+  });
+  return (t) => items.forEach((item, i) => item.classList.toggle('past', events[i].time <= t));
+}
+
+function rows(table, entries) {
+  table.textContent = '';
+  for (const [label, value, className] of entries) {
+    const row = table.insertRow();
+    row.insertCell().textContent = label;
+    const cell = row.insertCell();
+    cell.textContent = value;
+    if (className) cell.className = className;
+  }
+}
+
+export function fillInfo(table, loaded, track, t) {
+  if (!track) return rows(table, [['', 'Select a debris to see its setup']]);
+  const s = track.setup;
+  const frame = frameAt(track, Math.min(t, track.exited));
+  const entries = [
+    ['size', `${n(s.size)} m`],
+    ['empty mass', `${n(s.empty_mass, 0)} kg`],
+    ['camera offset', vec(s.camera_offset)],
+    ['touchdown points', s.touchdown_points.map((p) => vec(p)).join(' ')],
+  ];
+  for (const m of s.meshes) {
+    const mesh = loaded.record.meshes[m];
+    entries.push(['mesh', mesh.read ? `${mesh.name}: ${mesh.groups.length} groups` : `${mesh.name}: not read, drawn as a box`,
+      mesh.read ? '' : 'warning']);
+    for (const w of mesh.warnings) entries.push(['', w, 'warning']);
+  }
+  s.thrusters.forEach((th, i) => entries.push([`thruster T${th.id}`,
+    `${n(th.max_thrust, 3)} N, isp ${n(th.isp, 0)} m/s, tank P${th.tank ?? '-'}, direction ${vec(th.direction, 1)}, level ${n(thrusterLevel(track, frame, i))}`]));
+  s.tanks.forEach((tank, i) => entries.push([`tank P${tank.id}`,
+    `${n(tankMass(track, frame, i), 3)} of ${n(tank.capacity)} kg`]));
+  s.streams.forEach((st, i) => entries.push([`stream ${i + 1}`,
+    `on T${st.thruster}: ${n(st.rate)} /s, lives ${n(st.lifetime)} s, size ${n(st.size)} m + ${n(st.growth_rate)} m/s, ` +
+    `speed ${n(st.speed)} ± ${n(st.speed_spread * 100, 0)}%, slowdown ${n(st.atmos_slowdown)} /s, ${st.lighting}, ` +
+    `level ${st.level_map} [${st.level_min}, ${st.level_max}], air ${st.atmos_map} [${st.atmos_min}, ${st.atmos_max}]`]));
+  entries.push(['created', `${n(track.created)} s`]);
+  const request = loaded.record.events.find((e) => e.vessel === track.name && e.event === 'removal_requested');
+  if (request) entries.push(['removal', `${n(request.time)} s, ${request.rule ?? '?'} rule, ovcExit at ${n(track.exited)} s`]);
+  rows(table, entries);
+}

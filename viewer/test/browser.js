@@ -1,0 +1,31 @@
+// Opens pages in Debian's Chromium, headless, with WebGL drawn by SwiftShader.
+import puppeteer from 'puppeteer-core';
+import { existsSync } from 'node:fs';
+
+export function chromiumPath() {
+  for (const path of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
+    if (path && existsSync(path)) return path;
+  throw new Error('Chromium is not installed (apt-get install chromium)');
+}
+
+export async function launch() {
+  return puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--allow-file-access-from-files', '--window-size=1400,900'],
+    defaultViewport: { width: 1400, height: 900 },
+  });
+}
+
+// Opens a page from disk; collects console errors and uncaught exceptions,
+// and waits until the page says it is ready.
+export async function open(browser, file, hash = '') {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`file://${file}${hash}`);
+  await page.waitForFunction(() => window.hulkfall?.ready === true, { timeout: 30000 });
+  return { page, errors };
+}

@@ -1,0 +1,152 @@
+// The replay page in Chromium: written by hulkfall-sim for its default run,
+// opened from disk. HULKFALL_SIM names the sandbox and HULKFALL_WORK a
+// folder for pages and screenshots, which are kept for a person to look at.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync, symlinkSync, rmSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { launch, open } from './browser.js';
+
+const sim = process.env.HULKFALL_SIM;
+const work = process.env.HULKFALL_WORK;
+if (!sim || !work) throw new Error('set HULKFALL_SIM and HULKFALL_WORK');
+mkdirSync(work, { recursive: true });
+const pagePath = join(work, 'default.html');
+let browser, jsonEvents;
+
+before(async () => {
+  // One run gives both the page and the JSON lines it must agree with.
+  const lines = execFileSync(sim, ['--seed', '7', '--json', '--html', pagePath], { encoding: 'utf8' });
+  jsonEvents = lines.trim().split('\n').map((line) => JSON.parse(line))
+    .filter((e) => !['run', 'summary', 'end'].includes(e.event));
+  browser = await launch();
+});
+after(async () => browser?.close());
+
+// How many pixels of the scene differ from its background.
+const drawnPixels = (page) => page.evaluate(() => {
+  const source = document.querySelector('#scene canvas');
+  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
+  const context = copy.getContext('2d');
+  context.drawImage(source, 0, 0);
+  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  const background = [0x10, 0x14, 0x1a];
+  let drawn = 0;
+  for (let i = 0; i < data.length; i += 4)
+    if (Math.abs(data[i] - background[0]) + Math.abs(data[i + 1] - background[1]) + Math.abs(data[i + 2] - background[2]) > 24) drawn++;
+  return drawn;
+});
+const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+const burstKind = (counts) => counts.reduce((a, b) => (b.lifetime < a.lifetime ? b : a));
+
+test('the default run loads with no error, five debris, and the events of --json', async () => {
+  const { page, errors } = await open(browser, pagePath);
+  assert.deepEqual(errors, []);
+  assert.equal(await page.evaluate(() => hulkfall.debrisCount), 5);
+  const listed = await page.$$eval('#events li', (items) =>
+    items.map((li) => ({ event: li.dataset.kind, time: Number(li.dataset.time), vessel: li.dataset.vessel })));
+  assert.deepEqual(listed, jsonEvents.map(({ event, time, vessel }) => ({ event, time, vessel })));
+  await page.close();
+});
+
+test('within the burst its particles are drawn; after the last removal no debris is', async () => {
+  const { page } = await open(browser, pagePath);
+  const firstCreation = jsonEvents.find((e) => e.event === 'created').time;
+  const lastRemoval = jsonEvents.filter((e) => e.event === 'removed').at(-1).time;
+  await page.evaluate((t) => hulkfall.setTime(t), firstCreation + 0.1);
+  await settle(page);
+  const burst = burstKind(await page.evaluate(() => hulkfall.particleCounts()));
+  assert.ok(burst.drawn > 0, `burst particles drawn: ${burst.drawn}`);
+  assert.equal((await page.evaluate(() => hulkfall.liveDebris())).length, 5);
+  const pixels = await drawnPixels(page);
+  assert.ok(pixels > 10000, `pixels drawn: ${pixels}`);
+  await page.screenshot({ path: join(work, 'burst.png') });
+
+  await page.evaluate((t) => hulkfall.setTime(t), lastRemoval);
+  await settle(page);
+  assert.deepEqual(await page.evaluate(() => hulkfall.liveDebris()), []);
+  assert.equal(burstKind(await page.evaluate(() => hulkfall.particleCounts())).drawn, 0);
+  await page.screenshot({ path: join(work, 'after_last_removal.png') });
+  await page.close();
+});
+
+test('the scrubber, the event list, the keyboard and the address do what they say', async () => {
+  const { page } = await open(browser, pagePath);
+  await page.$eval('#scrubber', (s) => { s.value = '0.5'; s.dispatchEvent(new Event('input')); });
+  assert.equal(await page.evaluate(() => hulkfall.time()), 0.5);
+
+  const removal = jsonEvents.find((e) => e.event === 'removal_requested');
+  const index = jsonEvents.indexOf(removal);
+  await page.click(`#events li:nth-child(${index + 1})`);
+  assert.equal(await page.evaluate(() => hulkfall.time()), removal.time);
+  assert.equal(await page.evaluate(() => hulkfall.selected()), removal.vessel);
+  const text = await page.$eval(`#events li:nth-child(${index + 1})`, (li) => li.textContent);
+  assert.match(text, new RegExp(`${removal.rule} rule`));
+  await settle(page);
+  const hash = await page.evaluate(() => location.hash);
+  assert.equal(hash, `#t=${removal.time.toFixed(3)}&debris=${removal.vessel}`);
+
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => hulkfall.playing()), true);
+  await page.keyboard.press('Space');
+  assert.equal(await page.evaluate(() => hulkfall.playing()), false);
+  await page.evaluate(() => hulkfall.setTime(0.4));
+  await page.keyboard.press('ArrowRight');
+  const frameRate = 30;
+  assert.ok(Math.abs(await page.evaluate(() => hulkfall.time()) - (0.4 + 1 / frameRate)) < 1e-9);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  assert.ok(Math.abs(await page.evaluate(() => hulkfall.time()) - (0.4 - 1 / frameRate)) < 1e-9);
+
+  // Playing moves time forward and stops at the end.
+  await page.evaluate(() => { hulkfall.setSpeed(1); hulkfall.setTime(0); hulkfall.play(); });
+  await page.waitForFunction(() => !hulkfall.playing(), { timeout: 20000 });
+  assert.equal(await page.evaluate(() => hulkfall.time()), await page.evaluate(() => hulkfall.endTime));
+  await page.close();
+
+  // A link opens at its moment, with its debris selected.
+  const linked = await open(browser, pagePath, '#t=0.9&debris=debris3');
+  assert.equal(await linked.page.evaluate(() => hulkfall.time()), 0.9);
+  assert.equal(await linked.page.evaluate(() => hulkfall.selected()), 'debris3');
+  assert.match(await linked.page.$eval('#info', (t) => t.textContent), /camera offset/);
+  await linked.page.close();
+});
+
+test('a record that does not parse, or is of another version, is a message on the page', async () => {
+  const page = readFileSync(pagePath, 'utf8');
+  const record = /<script type="application\/json" id="hulkfall-record">([^<]*)<\/script>/;
+  const cases = [
+    ['broken.html', page.replace(record, (_, json) => `<script type="application/json" id="hulkfall-record">${json.slice(0, 100)}</script>`), /not JSON/],
+    ['version.html', page.replace(record, (_, json) => `<script type="application/json" id="hulkfall-record">${json.replace('"version":1', '"version":2')}</script>`), /version 2; this page reads version 1/],
+  ];
+  for (const [name, html, message] of cases) {
+    const path = join(work, name);
+    writeFileSync(path, html);
+    const opened = await open(browser, path);
+    assert.match(await opened.page.$eval('#failure', (f) => f.textContent), message);
+    await opened.page.screenshot({ path: join(work, name.replace('.html', '.png')) });
+    await opened.page.close();
+  }
+});
+
+test('a mesh the host could not read is drawn as a box, with the host warning on the page', async () => {
+  // An add-on tree like the build tree, but with no mesh file.
+  const root = join(work, 'no_mesh_tree');
+  rmSync(root, { recursive: true, force: true });
+  mkdirSync(join(root, 'Meshes'), { recursive: true });
+  const built = dirname(dirname(sim));
+  for (const folder of ['bin', 'lib', 'Config', 'Modules', 'share']) {
+    try { symlinkSync(join(built, folder), join(root, folder)); } catch { /* not in this tree */ }
+  }
+  const path = join(work, 'no_mesh.html');
+  execFileSync(sim, ['--root', root, '--seed', '7', '--html', path], { stdio: 'ignore' });
+  const { page, errors } = await open(browser, path, '#t=0.3&debris=debris1');
+  assert.deepEqual(errors, []);
+  assert.match(await page.$eval('#warnings', (w) => w.textContent), /cannot read the mesh file/);
+  assert.match(await page.$eval('#info', (t) => t.textContent), /not read, drawn as a box/);
+  await settle(page);
+  assert.ok(await drawnPixels(page) > 10000);
+  await page.screenshot({ path: join(work, 'no_mesh.png') });
+  await page.close();
+});
