@@ -12,10 +12,10 @@ cmake --preset default >/dev/null
 cmake --build --preset default >&2
 page=build/default/replay.html
 if [ -f build/default/share/hulkfall/viewer.js ]; then
-  # The replay page of the same run: the seed fixes the release points.
-  seed=$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')
-  build/default/bin/hulkfall-sim --seed "$seed" --html "$page" "$@"
-  echo "replay page: $PWD/$page" >&2
+  # The page shows this very run; --help and --version write none.
+  rm -f "$page"
+  build/default/bin/hulkfall-sim --html "$page" "$@"
+  if [ -f "$page" ]; then echo "replay page: $PWD/$page" >&2; fi
 else
   exec build/default/bin/hulkfall-sim "$@"
 fi

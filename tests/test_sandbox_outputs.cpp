@@ -129,7 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BothOnStandardOutput", [](const fs::path&) { return std::string("--csv - --plot -"); },
                   "name the same file"},
         UsageCase{"Directory", [](const fs::path& f) { return "--csv " + (f / "dir").string(); },
-                  "is a directory"}),
+                  "is a directory"},
+        UsageCase{"RecordToADirectory", [](const fs::path& f) { return "--record " + (f / "dir").string(); },
+                  "is a directory"},
+        UsageCase{"PageAndRecordOneFile",
+                  [](const fs::path& f) { return "--record " + (f / "same.csv").string() + " --html " + (f / "same.csv").string(); },
+                  "name the same file"},
+        UsageCase{"PageInAFolderThatIsNot",
+                  [](const fs::path& f) { return "--html " + (f / "none" / "page.html").string(); },
+                  "page.html"},
+        UsageCase{"PageWithoutTheViewer",
+                  [](const fs::path& f) { return "--root " + (f / "dir").string() + " --html " + (f / "page.html").string(); },
+                  "--html is not available"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 struct FullCase {
@@ -158,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"--help", "/dev/full", "standard output: No space left on device"},
                       FullCase{"--version", "/dev/full", "standard output: No space left on device"},
                       FullCase{"--seed 1 --csv /dev/full", "", "/dev/full: No space left on device"},
-                      FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"}));
+                      FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"},
+                      FullCase{"--seed 1 --record /dev/full", "", "/dev/full: No space left on device"}));
 
 // Starts the sandbox directly, so that a signal reaches it and not a shell.
 pid_t spawnSandbox(std::vector<std::string> arguments) {

@@ -159,7 +159,8 @@ function start() {
       if (time >= end) pause();
     }
     const started = performance.now();
-    if (dirty || ui.rideBox.checked) {
+    const changed = dirty || ui.rideBox.checked;
+    if (changed) {
       scene.update(time, selected, ui.rideBox.checked);
       ui.clock.textContent = `${time.toFixed(2)} s`;
       ui.scrubber.value = time;
@@ -170,9 +171,10 @@ function start() {
       if (!playing || now - lastHash > 250) { toHash(); lastHash = now; }
       dirty = false;
     }
-    scene.render();
-    frameCosts.push(performance.now() - started);
-    if (frameCosts.length > 600) frameCosts.shift();
+    if (scene.render(changed)) {
+      frameCosts.push(performance.now() - started);
+      if (frameCosts.length > 600) frameCosts.shift();
+    }
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);

@@ -15,10 +15,11 @@ const particleVertex = `
   attribute float size;
   attribute float opacity;
   uniform float scale;
+  uniform float maxSize;
   varying float vOpacity;
   void main() {
     vec4 view = modelViewMatrix * vec4(position, 1.0);
-    gl_PointSize = max(size * scale / -view.z, 1.0);
+    gl_PointSize = clamp(size * scale / -view.z, 1.0, maxSize);
     gl_Position = projectionMatrix * view;
     vOpacity = opacity;
   }`;
@@ -68,12 +69,14 @@ export function streamKind(stream) {
 export class Scene {
   constructor(canvas, loaded) {
     this.loaded = loaded;
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
     this.renderer.setPixelRatio(window.devicePixelRatio || 1);
     this.scene = new THREE.Scene();
     this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(50, 1, 0.05, 1e7);
     this.controls = new OrbitControls(this.camera, canvas);
+    this.cameraMoved = true;
+    this.controls.addEventListener('change', () => { this.cameraMoved = true; });
     this.scene.add(new THREE.HemisphereLight(0xdde6ff, 0x3a3020, 1.2));
     const sun = new THREE.DirectionalLight(0xffffff, 1.6);
     sun.position.set(30, 60, 20);
@@ -226,7 +229,7 @@ export class Scene {
     const material = new THREE.ShaderMaterial({
       vertexShader: particleVertex,
       fragmentShader: particleFragment,
-      uniforms: { scale: { value: 1 }, colour: { value: emissive ? new THREE.Color(0.5, 0.28, 0.12) : new THREE.Color(0x9a9590) } },
+      uniforms: { scale: { value: 1 }, maxSize: { value: 256 }, colour: { value: emissive ? new THREE.Color(0.5, 0.28, 0.12) : new THREE.Color(0x9a9590) } },
       transparent: true,
       depthWrite: false,
       blending: emissive ? THREE.AdditiveBlending : THREE.NormalBlending,
@@ -242,6 +245,9 @@ export class Scene {
     this.camera.aspect = width / Math.max(height, 1);
     this.camera.updateProjectionMatrix();
     this.pixelScale = (height * this.renderer.getPixelRatio()) / (2 * Math.tan((this.camera.fov * Math.PI) / 360));
+    // A sprite wider than half the view shows nothing more, and costs a
+    // software renderer its whole frame.
+    this.maxPointSize = Math.max(height * this.renderer.getPixelRatio() * 0.5, 8);
   }
 
   // Everything as it was at time t.
@@ -285,6 +291,7 @@ export class Scene {
       }
       kind.cloud.geometry.setDrawRange(0, n);
       kind.cloud.material.uniforms.scale.value = this.pixelScale ?? 1;
+      kind.cloud.material.uniforms.maxSize.value = this.maxPointSize ?? 256;
       kind.drawn = n;
     }
     const chosen = selected && isLive(selected, t) ? selected : null;
@@ -309,8 +316,12 @@ export class Scene {
     }
   }
 
-  render() {
+  // Draws when something changed since the last frame drawn.
+  render(force) {
+    if (!force && !this.cameraMoved) return false;
+    this.cameraMoved = false;
     this.renderer.render(this.scene, this.camera);
+    return true;
   }
 
   particleCounts() {

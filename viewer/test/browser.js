@@ -12,9 +12,10 @@ export async function launch() {
   return puppeteer.launch({
     executablePath: chromiumPath(),
     headless: true,
+    protocolTimeout: 600000,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--allow-file-access-from-files', '--window-size=1400,900'],
-    defaultViewport: { width: 1400, height: 900 },
+    defaultViewport: { width: Number(process.env.VIEW_W ?? 1400), height: Number(process.env.VIEW_H ?? 900) },
   });
 }
 
