@@ -227,7 +227,6 @@ private:
     std::vector<MeshUse> meshUses_;
     struct MeshEntry {
         std::string name;
-        MeshSummary summary;
         std::shared_ptr<const Mesh> mesh;  // null when not read
     };
     std::vector<MeshEntry> meshTable_;

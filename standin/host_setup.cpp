@@ -121,7 +121,7 @@ unsigned int Host::addMesh(std::uint32_t slot, const std::string& name) {
     const std::string key = meshDirectory_ + '\0' + name;
     auto found = meshIndex_.find(key);
     if (found == meshIndex_.end()) {
-        MeshEntry entry{name, {}, nullptr};
+        MeshEntry entry{name, nullptr};
         if (!meshDirectory_.empty()) {
             // A name that could reach outside the folder is not looked up.
             const std::string notPlain = whyNotPlainName(name);
@@ -131,10 +131,8 @@ unsigned int Host::addMesh(std::uint32_t slot, const std::string& name) {
                      notPlain + "); not read");
             else if (Mesh mesh; !readMesh(meshDirectory_ + "/" + name + ".msh", &mesh, &error))
                 warn("mesh of " + vessel.name + ": " + error);
-            else {
-                entry.summary = summarize(mesh);
+            else
                 entry.mesh = std::make_shared<const Mesh>(std::move(mesh));
-            }
         }
         meshTable_.push_back(std::move(entry));
         found = meshIndex_.emplace(key, static_cast<std::uint32_t>(meshTable_.size() - 1)).first;
@@ -205,7 +203,7 @@ std::vector<MeshView> Host::meshes(const VesselRecord& vessel) const {
     std::vector<MeshView> views;
     for (std::uint32_t m = vessel.meshes.first; m != kNoIndex; m = meshUses_[m].next) {
         const MeshEntry& entry = meshTable_[meshUses_[m].mesh];
-        views.push_back({entry.name, entry.summary, entry.mesh});
+        views.push_back({entry.name, entry.mesh ? summarize(*entry.mesh) : MeshSummary{}, entry.mesh});
     }
     return views;
 }

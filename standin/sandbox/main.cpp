@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -21,6 +19,7 @@
 #include <malloc.h>
 #endif
 
+#include "bounded_file.h"
 #include "class_config.h"
 #include "output_file.h"
 #include "plain_name.h"
@@ -152,15 +151,14 @@ std::optional<LoadedAddon> loadAddon(standin::Host& host, const fs::path& root) 
 // The viewer's script, for the replay page; false, with a message, when the
 // build left it out.
 bool readViewer(const fs::path& path, std::string* script, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!fs::exists(path)) {
         *error = "--html is not available: " + path.string() +
                  " is missing (the viewer is built only where Node.js and npm were found)";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    *script = text.str();
+    constexpr std::size_t kMaxViewerBytes = 16u << 20;
+    if (!standin::readBoundedFile(path.string(), kMaxViewerBytes, "viewer script", script, error))
+        return false;
     // Inlined in a script element, this would end it early.
     if (script->find("</script") != std::string::npos) {
         *error = path.string() + ": holds '</script', so it cannot be inlined in a page";

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 
 #include "run_json.h"
 
@@ -131,11 +130,9 @@ struct RunRecord::State {
 };
 
 RunRecord::RunRecord(const standin::Host& host, const RunHeader& header, double frameRate)
-    : host_(host), header_(header), frameRate_(frameRate), state_(new State) {}
+    : host_(host), header_(header), frameRate_(frameRate), state_(std::make_unique<State>()) {}
 
-RunRecord::~RunRecord() { delete state_; }
-
-void RunRecord::begin() {}
+RunRecord::~RunRecord() = default;
 
 void RunRecord::warning(const std::string& text) {
     state_->warnings.push_back(text);

@@ -5,6 +5,7 @@
 // Large arrays are packed as base64 of little-endian values.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,7 @@ constexpr int kRecordVersion = 1;
 class RunRecord : public RunListener {
 public:
     RunRecord(const standin::Host& host, const RunHeader& header, double frameRate);
-    ~RunRecord() override;
-    void begin() override;
+    ~RunRecord() override;  // where State is complete
     void event(const Event& event, const DebrisReport& debris) override;
     void sample(const Sample& sample, const DebrisReport& debris) override;
     void warning(const std::string& text) override;
@@ -33,7 +33,7 @@ private:
     const standin::Host& host_;
     const RunHeader header_;
     const double frameRate_;
-    State* state_;
+    std::unique_ptr<State> state_;
     std::string text_;
 };
 

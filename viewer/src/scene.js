@@ -128,7 +128,6 @@ export class Scene {
   #addDebris() {
     const { record, tracks } = this.loaded;
     this.debrisDraws = [];
-    const count = tracks.length;
     record.meshes.forEach((mesh, meshIndex) => {
       const users = tracks.filter((t) => t.setup.meshes.includes(meshIndex));
       if (!mesh.read || users.length === 0) return;
@@ -152,7 +151,6 @@ export class Scene {
       new THREE.MeshBasicMaterial({ color: 0xffd24a, wireframe: true, transparent: true, opacity: 0.5 }));
     this.selectedMarker.visible = false;
     this.scene.add(this.selectedMarker);
-    this.debrisCount = count;
   }
 
   #addVessels() {
