@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "floor_vessel.h"
-#include "host.h"
-#include "mesh_file.h"
+#include "standin/host.h"
+#include "standin/addon_files/mesh_file.h"
 #include "physics.h"
 
 namespace {
@@ -58,7 +58,7 @@ void stepLoop(benchmark::State& state, bool withPhysics) {
     host.addPlainVessel("user");
     for (int i = 0; i < debris; ++i) {
         OBJHANDLE handle = host.createVessel(*module, "debris" + std::to_string(i));
-        host.body(handle)->position = {0, 1e7, 0};
+        host.script().place(handle, {0, 1e7, 0}, {});
     }
     const long long before = g_allocations;
     for (auto _ : state) host.step(1e-9);

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "class_config.h"
+#include "standin/addon_files/class_config.h"
+#include "standin/limits.h"
 #include "reader_checks.h"
 
 using namespace reader_checks;
@@ -14,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "fuzz.cfg";
     std::string error;
     allocation_meter::start();
-    const std::optional<sandbox::ClassConfig> read = sandbox::parseClassConfig(text, path, &error);
+    standin::ClassConfig config;
+    const bool parsed = standin::parseClassConfig(text, path, &config, &error);
     allocation_meter::stop();
+    const standin::ClassConfig* read = parsed ? &config : nullptr;
     requireAllocationWithin(size, 3, 64 << 10);
     const std::size_t lines = lineCount(text);
     if (!read) {
@@ -23,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(read->values.size() == read->lines.size(), "a key without its line, or a line without its key");
-    require(read->values.size() <= sandbox::class_config_limits::kMaxKeys, "more keys than the limit");
+    require(read->values.size() <= standin::limits::kMaxConfigKeys, "more keys than the limit");
     for (const auto& [key, value] : read->values) {
         const int line = read->lines.at(key);
         require(line >= 1 && static_cast<std::size_t>(line) <= lines, "a key's line is not in the file");

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "standin/host.h"
 #include "libc_probes.h"
-#include "physics.h"
+#include "standin/physics_settings.h"
 
 namespace {
 
@@ -64,13 +64,13 @@ private:
 class RemovalWatch : public standin::HostObserver {
 public:
     explicit RemovalWatch(standin::Host& host) : host_(host) {}
-    void removalRequested(const standin::VesselRecord& vessel,
+    void removalRequested(const standin::VesselEntry& vessel,
                           const standin::CallbackAnswers&) override {
         if (host_.vesselCount() <= 1) broken(vessel.name + " asked to go as the last vessel");
         requested_.insert(vessel.handle);
         if (asked_.empty() || asked_.back() != vessel.handle) asked_.push_back(vessel.handle);
     }
-    void vesselRemoved(const standin::VesselRecord& vessel) override {
+    void vesselRemoved(const standin::VesselEntry& vessel) override {
         if (++exits_[vessel.handle] > 1) broken(vessel.name + " removed twice");
     }
     void check() {

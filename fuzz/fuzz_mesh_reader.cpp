@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mesh_file.h"
+#include "standin/addon_files/mesh_file.h"
 #include "reader_checks.h"
 
 using namespace reader_checks;
@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const standin::MeshSummary summary = standin::summarize(mesh);
-    require(summary.vertices <= standin::mesh_limits::kMaxVertices &&
-                summary.triangles <= standin::mesh_limits::kMaxTriangles &&
-                summary.groups <= standin::mesh_limits::kMaxGroups &&
-                summary.materials <= standin::mesh_limits::kMaxMaterials,
+    require(summary.vertices <= standin::limits::kMaxMeshVertices &&
+                summary.triangles <= standin::limits::kMaxMeshTriangles &&
+                summary.groups <= standin::limits::kMaxMeshGroups &&
+                summary.materials <= standin::limits::kMaxMeshMaterials,
             "a mesh beyond the limits was read");
     const std::string written = standin::writeMesh(mesh);
     standin::Mesh again;

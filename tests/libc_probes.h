@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "call_log.h"
+#include "standin/call_log.h"
 
 namespace libc_probes {
 

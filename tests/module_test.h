@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "standin/host.h"
 
 class HostTest : public ::testing::Test {
 protected:

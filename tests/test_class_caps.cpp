@@ -39,7 +39,7 @@ TEST_F(ClassCapsTest, EveryInstanceGetsItsOwnCompleteSetup) {
     for (OBJHANDLE debris : {first, second}) {
         EXPECT_EQ(callsDuring(debris, standin::Operation::clbkSetClassCaps),
                   kSetupCalls);
-        const standin::VesselRecord& v = *host.find(debris);
+        const standin::VesselEntry& v = *host.find(debris);
         EXPECT_EQ(host.tanks(v).size(), 2u);
         EXPECT_EQ(host.thrusters(v).size(), 2u);
         EXPECT_EQ(host.streams(v).size(), 2u);
@@ -48,15 +48,17 @@ TEST_F(ClassCapsTest, EveryInstanceGetsItsOwnCompleteSetup) {
     }
 }
 
-TEST_F(ClassCapsTest, HostRecordsHoldTheSetUpValues) {
-    const standin::VesselRecord& v = *host.find(create("debris"));
+TEST_F(ClassCapsTest, TheHostKeepsTheSetUpValues) {
+    const standin::VesselEntry& v = *host.find(create("debris"));
+    standin::VesselState state;
+    ASSERT_TRUE(host.state(v.handle, &state));
     EXPECT_EQ(v.size, 3.5);
-    EXPECT_EQ(host.body(v).emptyMass, 5000);
+    EXPECT_EQ(state.emptyMass, 5000);
     EXPECT_EQ(standin::formatVector(v.cameraOffset), "(0, 0.8, 0)");
     const std::vector<VECTOR3> points = host.touchdownPoints(v);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(standin::formatVector(points[2]), "(0, 0, 0.1)");
-    EXPECT_EQ(host.body(v).lowestPoint, 0);
+    EXPECT_EQ(state.lowestPoint, 0);
     const std::vector<standin::TankView> tanks = host.tanks(v);
     ASSERT_EQ(tanks.size(), 2u);
     for (const standin::TankView& tank : tanks) {

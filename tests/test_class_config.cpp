@@ -4,16 +4,32 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
-#include "class_config.h"
+#include "standin/addon_files/class_config.h"
+#include "standin/limits.h"
 
 namespace {
 
-using sandbox::ClassConfig;
+using standin::ClassConfig;
+
+// The configuration the reader makes of a text or a file; nothing, with its
+// message, when it refuses.
+std::optional<ClassConfig> parsed(std::string_view text, const std::string& path,
+                                  std::string* error) {
+    ClassConfig config;
+    if (!standin::parseClassConfig(text, path, &config, error)) return std::nullopt;
+    return config;
+}
+std::optional<ClassConfig> readFile(const std::string& path, std::string* error) {
+    ClassConfig config;
+    if (!standin::readClassConfig(path, &config, error)) return std::nullopt;
+    return config;
+}
 
 TEST(ClassConfigTest, KeysValuesAndTheirLines) {
     std::string error;
-    const std::optional<ClassConfig> read = sandbox::parseClassConfig(
+    const std::optional<ClassConfig> read = parsed(
         "; a comment = not a key\n\n  ClassName =  Hulkfall ; trailing\nModule=First\n"
         "no equals sign here\nModule = Second\n",
         "c.cfg", &error);
@@ -29,7 +45,7 @@ TEST(ClassConfigTest, KeysValuesAndTheirLines) {
 // first key.
 TEST(ClassConfigTest, WindowsLineEndsAndAByteOrderMarkReadTheSame) {
     std::string error;
-    const std::optional<ClassConfig> read = sandbox::parseClassConfig(
+    const std::optional<ClassConfig> read = parsed(
         "\xEF\xBB\xBF" "ClassName = Hulkfall\r\nModule = Hulkfall\r\n", "c.cfg", &error);
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(read->values.at("ClassName"), "Hulkfall");
@@ -54,7 +70,7 @@ TEST(ClassConfigTest, ALongLineANulByteOrTooManyKeysIsRefusedNamingTheLine) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(sandbox::parseClassConfig(c.text, "c.cfg", &error));
+        EXPECT_FALSE(parsed(c.text, "c.cfg", &error));
         EXPECT_EQ(error, c.error);
     }
 }
@@ -63,9 +79,9 @@ TEST(ClassConfigTest, AFileTooLargeIsRefusedFromItsSize) {
     namespace fs = std::filesystem;
     const fs::path large = fs::path(::testing::TempDir()) / "large.cfg";
     std::ofstream(large).put(';');
-    fs::resize_file(large, sandbox::class_config_limits::kMaxFileBytes + 1);
+    fs::resize_file(large, standin::limits::kMaxSettingsFileBytes + 1);
     std::string error;
-    EXPECT_FALSE(sandbox::readClassConfig(large.string(), &error));
+    EXPECT_FALSE(readFile(large.string(), &error));
     EXPECT_EQ(error,
               large.string() + ": 65537 bytes; a class configuration file may hold at most 65536");
     fs::remove(large);
@@ -76,7 +92,7 @@ TEST(ClassConfigTest, TheKeyLimitCountsDistinctKeys) {
     std::string text = manyKeys(256);
     for (int k = 0; k < 1000; ++k) text += "Key1 = " + std::to_string(k) + "\n";
     std::string error;
-    const std::optional<ClassConfig> read = sandbox::parseClassConfig(text, "c.cfg", &error);
+    const std::optional<ClassConfig> read = parsed(text, "c.cfg", &error);
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(read->values.size(), 256u);
     EXPECT_EQ(read->values.at("Key1"), "999");

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "crash_guard.h"
-#include "host.h"
+#include "standin/crash_guard.h"
+#include "standin/host.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "mesh_file.h"
+#include "standin/host.h"
+#include "standin/addon_files/mesh_file.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ TEST(MeshFileTest, ReadsGeometryAndMaterialColours) {
     EXPECT_EQ(mesh.materials[0].specular, (std::array<float, 4>{0, 0, 0, 1}));
     EXPECT_EQ(mesh.materials[0].power, 5);
     const standin::MeshSummary summary = standin::summarize(mesh);
-    EXPECT_TRUE(summary.read);
     EXPECT_EQ(summary.groups, 2);
     EXPECT_EQ(summary.vertices, 7);
     EXPECT_EQ(summary.triangles, 3);
@@ -150,7 +149,7 @@ TEST(MeshFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
     namespace fs = std::filesystem;
     const fs::path large = fs::path(::testing::TempDir()) / "large.msh";
     std::ofstream(large).put('M');
-    fs::resize_file(large, standin::mesh_limits::kMaxFileBytes + 1);  // sparse: nothing written
+    fs::resize_file(large, standin::limits::kMaxMeshFileBytes + 1);  // sparse: nothing written
     const struct {
         std::string path, error;
     } cases[] = {
@@ -178,8 +177,8 @@ TEST(MeshFileTest, AMeshNameThatIsNotPlainIsAWarningAndNotRead) {
     fs::copy_file(SHIPPED_MESH, tree / "Outside.msh");
     fs::copy_file(SHIPPED_MESH, tree / "Meshes" / "sub" / "Inside.msh");
     struct Warnings : standin::HostObserver {
-        void warning(const std::string& text) override { texts.push_back(text); }
-        std::vector<std::string> texts;
+        void warning(const standin::HostWarning& warning) override { given.push_back(warning); }
+        std::vector<standin::HostWarning> given;
     } warnings;
     standin::Host host;
     host.setObserver(&warnings);
@@ -190,12 +189,15 @@ TEST(MeshFileTest, AMeshNameThatIsNotPlainIsAWarningAndNotRead) {
     for (const std::string& name : names) vessel.AddMesh(name.c_str(), nullptr);
     const std::vector<standin::MeshView> meshes = host.meshes(*host.find(hull));
     ASSERT_EQ(meshes.size(), 3u);
-    ASSERT_EQ(warnings.texts.size(), 3u);
+    ASSERT_EQ(warnings.given.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_FALSE(meshes[i].summary.read) << names[i];
-        EXPECT_NE(warnings.texts[i].find("'" + names[i] + "' is not a plain file name"),
-                  std::string::npos)
-            << warnings.texts[i];
+        const standin::HostWarning& warning = warnings.given[i];
+        EXPECT_EQ(meshes[i].mesh, nullptr) << names[i];
+        EXPECT_EQ(warning.kind, standin::HostWarning::Kind::MeshNameNotPlain);
+        EXPECT_EQ(warning.vessel, "hull");
+        EXPECT_EQ(warning.subject, names[i]);
+        EXPECT_NE(warning.text.find("'" + names[i] + "' is not a plain file name"), std::string::npos)
+            << warning.text;
     }
     host.setObserver(nullptr);
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "run_record.h"
+#include "sinks/run_record.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

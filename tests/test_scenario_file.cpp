@@ -4,12 +4,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
-#include "scenario_file.h"
+#include "standin/addon_files/scenario_file.h"
+#include "standin/limits.h"
 
 namespace {
 
-using sandbox::Scenario;
+using standin::Scenario;
+
+// The scenario the reader makes of a text or a file; nothing, with its
+// message, when it refuses.
+std::optional<Scenario> parsed(std::string_view text, const std::string& path, std::string* error) {
+    Scenario scenario;
+    if (!standin::parseScenario(text, path, &scenario, error)) return std::nullopt;
+    return scenario;
+}
+std::optional<Scenario> readFile(const std::string& path, std::string* error) {
+    Scenario scenario;
+    if (!standin::readScenarioFile(path, &scenario, error)) return std::nullopt;
+    return scenario;
+}
 
 std::string vectorText(const VECTOR3& v) {
     return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
@@ -17,7 +32,7 @@ std::string vectorText(const VECTOR3& v) {
 
 TEST(ScenarioFileTest, TheShippedDefaultIsTheBuiltInScenario) {
     std::string error;
-    const std::optional<Scenario> read = sandbox::readScenarioFile(SHIPPED_SCENARIO, &error);
+    const std::optional<Scenario> read = readFile(SHIPPED_SCENARIO, &error);
     ASSERT_TRUE(read) << error;
     const Scenario builtIn;
     EXPECT_EQ(read->stepLength, builtIn.stepLength);
@@ -27,7 +42,7 @@ TEST(ScenarioFileTest, TheShippedDefaultIsTheBuiltInScenario) {
     EXPECT_EQ(read->vessels[0].name, builtIn.vessels[0].name);
     EXPECT_EQ(vectorText(read->vessels[0].position), vectorText(builtIn.vessels[0].position));
     ASSERT_EQ(read->groups.size(), 1u);
-    const sandbox::DebrisGroup &a = read->groups[0], &b = builtIn.groups[0];
+    const standin::DebrisGroup &a = read->groups[0], &b = builtIn.groups[0];
     EXPECT_EQ(a.count, b.count);
     EXPECT_EQ(vectorText(a.release), vectorText(b.release));
     EXPECT_EQ(a.spread, b.spread);
@@ -37,7 +52,7 @@ TEST(ScenarioFileTest, TheShippedDefaultIsTheBuiltInScenario) {
 
 TEST(ScenarioFileTest, ReadsGroupsAndVesselsAndLeavesUnnamedValuesAtTheirDefaults) {
     std::string error;
-    const std::optional<Scenario> read = sandbox::parseScenario(R"(
+    const std::optional<Scenario> read = parsed(R"(
 step = 0.5
 [[vessel]]
 name = "base"
@@ -65,7 +80,7 @@ created_at = 3
 
 TEST(ScenarioFileTest, AnEmptyFileHasNoVesselsAndNoDebris) {
     std::string error;
-    const std::optional<Scenario> read = sandbox::parseScenario("", "empty.toml", &error);
+    const std::optional<Scenario> read = parsed("", "empty.toml", &error);
     ASSERT_TRUE(read) << error;
     EXPECT_TRUE(read->vessels.empty());
     EXPECT_EQ(read->debrisCount(), 0);
@@ -82,7 +97,7 @@ class BadScenarioTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadScenarioTest, IsRefusedNamingFileLineAndKey) {
     std::string error;
-    EXPECT_FALSE(sandbox::parseScenario(GetParam().text, "f.toml", &error));
+    EXPECT_FALSE(parsed(GetParam().text, "f.toml", &error));
     EXPECT_EQ(error, GetParam().error);
 }
 
@@ -130,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScenarioFileTest, ANulByteIsRefusedOnItsLine) {
     const std::string text("step = 0.5\n[[vessel]]\nname = \"a\0b\"\n", 32);
     std::string error;
-    EXPECT_FALSE(sandbox::parseScenario(text, "f.toml", &error));
+    EXPECT_FALSE(parsed(text, "f.toml", &error));
     EXPECT_EQ(error.rfind("f.toml:3: ", 0), 0u) << error;
 }
 
@@ -138,7 +153,7 @@ TEST(ScenarioFileTest, ANulByteIsRefusedOnItsLine) {
 // in any language.
 TEST(ScenarioFileTest, WindowsLineEndsAByteOrderMarkAndCommentsInAnyLanguageRead) {
     std::string error;
-    const std::optional<Scenario> read = sandbox::parseScenario(
+    const std::optional<Scenario> read = parsed(
         "\xEF\xBB\xBF# d\xC3\xA9" "bris \xE2\x80\x94 \xC2\xA1\r\nstep = 0.5 # \xC3\xA9\r\n"
         "[[debris]]\r\ncount = 3\r\n",
         "w.toml", &error);
@@ -153,7 +168,7 @@ TEST(ScenarioFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
     namespace fs = std::filesystem;
     const fs::path large = fs::path(::testing::TempDir()) / "large.toml";
     std::ofstream(large).put('#');
-    fs::resize_file(large, sandbox::limits::kMaxFileBytes + 1);
+    fs::resize_file(large, standin::limits::kMaxSettingsFileBytes + 1);
     const struct {
         std::string path, error;
     } cases[] = {
@@ -162,7 +177,7 @@ TEST(ScenarioFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(sandbox::readScenarioFile(c.path, &error));
+        EXPECT_FALSE(readFile(c.path, &error));
         EXPECT_EQ(error, c.error);
     }
     fs::remove(large);

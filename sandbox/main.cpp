@@ -1,0 +1,245 @@
+// hulkfall-sim: the stand-in host's sandbox. Finds the debris module through
+// its class configuration, releases debris above flat ground, and shows as
+// it happens how each is kicked, where it falls and when the module asks
+// for its removal.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "options.h"
+#include "output_file.h"
+#include "progress.h"
+#include "run_engine.h"
+#include "sinks/json_lines_sink.h"
+#include "sinks/stderr_warnings_sink.h"
+#include "sinks/text_format.h"
+#include "sinks/timeline_sink.h"
+#include "standin/addon_files/bounded_file.h"
+#include "standin/addon_files/class_config.h"
+#include "standin/addon_files/plain_name.h"
+#include "standin/host.h"
+
+namespace fs = std::filesystem;
+using namespace sandbox;
+
+namespace {
+
+// Exit codes: 1 for a run that could not be made or written, 2 for a usage
+// error found before anything ran.
+constexpr int kFailure = 1, kUsage = 2;
+
+#if defined(_WIN32)
+constexpr const char* kModuleSuffix = ".dll";
+fs::path executablePath() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(std::string(path, length));
+}
+#else
+constexpr const char* kModuleSuffix = ".so";
+fs::path executablePath() { return fs::read_symlink("/proc/self/exe"); }
+#endif
+
+// The program sits in <root>/bin, in the build tree as in an installed one.
+fs::path defaultRoot() { return executablePath().parent_path().parent_path(); }
+
+int complain(int code, const std::string& message) {
+    std::fprintf(stderr, "hulkfall-sim: %s\n", message.c_str());
+    return code;
+}
+
+// Writes text to standard output; false, with a message, when it fails.
+bool writeStandardOutput(const std::string& text) {
+    std::unique_ptr<Output> out = Output::standardOutput();
+    out->write(text);
+    if (out->commit()) return true;
+    if (out->readerGone()) exitForClosedPipe();
+    complain(kFailure, out->error());
+    return false;
+}
+
+struct LoadedAddon {
+    standin::LoadedModule* module;
+    fs::path modulePath;
+};
+
+// Loads the module that the class configuration names; false, with a
+// message, when there is none.
+bool loadAddon(standin::Host& host, const fs::path& root, LoadedAddon* addon, std::string* error) {
+    const fs::path configPath = root / "Config" / "Vessels" / "Hulkfall.cfg";
+    standin::ClassConfig config;
+    if (!standin::readClassConfig(configPath.string(), &config, error)) return false;
+    const std::string* className = config.require("ClassName", error);
+    const std::string* moduleName = className ? config.require("Module", error) : nullptr;
+    if (!moduleName) return false;
+    // The configuration is someone else's file: the module it names must be
+    // a plain name, looked up in Modules/ alone.
+    if (std::string why; !standin::isPlainName(*moduleName, &why)) {
+        *error = configPath.string() + ":" + std::to_string(config.lines.at("Module")) +
+                 ": Module: not a plain module name (" + why + ")";
+        return false;
+    }
+    const fs::path modulePath = root / "Modules" / (*moduleName + kModuleSuffix);
+    standin::LoadedModule* module = host.loadModule(modulePath.string(), error);
+    if (!module) {
+        *error += " (named by " + configPath.string() + ")";
+        return false;
+    }
+    host.setMeshDirectory((root / "Meshes").string());
+    *addon = {module, modulePath};
+    return true;
+}
+
+// The viewer's script, for the replay page; false, with a message, when the
+// build left it out.
+bool readViewer(const fs::path& path, std::string* script, std::string* error) {
+    if (!fs::exists(path)) {
+        *error = "--html is not available: " + path.string() +
+                 " is missing (the viewer is built only where Node.js and npm were found)";
+        return false;
+    }
+    if (!standin::readBoundedFile(path.string(), standin::limits::kMaxViewerScriptBytes,
+                                  "viewer script", script, error))
+        return false;
+    // Inlined in a script element, this would end it early.
+    if (script->find("</script") != std::string::npos) {
+        *error = path.string() + ": holds '</script', so it cannot be inlined in a page";
+        return false;
+    }
+    return true;
+}
+
+// The files the options ask for, each with its sink; the sinks' files are
+// checked and opened before anything runs.
+struct OpenedOutput {
+    std::unique_ptr<Output> out;
+    std::unique_ptr<RunSink> sink;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The host's tables grow by doubling; from a megabyte up each is mapped
+    // on its own, so that the room a table leaves when it grows goes back to
+    // the system instead of staying resident in the heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+    installSignalHandling();
+    Options options;
+    CLI::App app("Releases Hulkfall debris in the stand-in host and shows what becomes of it.",
+                 "hulkfall-sim");
+    declareOptions(app, &options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return writeStandardOutput(app.help()) ? 0 : kFailure;
+    } catch (const CLI::ParseError& failure) {
+        return complain(kUsage, std::string(failure.what()) + " (see --help)");
+    }
+    if (options.root.empty()) options.root = defaultRoot().string();
+
+    standin::Host host;
+    std::string error;
+    LoadedAddon addon{};
+    if (options.version) {
+        if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
+        const std::string text =
+            format("hulkfall-sim %s\nmodule %s: date \"%s\", version %d\n", HULKFALL_VERSION,
+                   addon.modulePath.string().c_str(), addon.module->ModuleDate(),
+                   addon.module->GetModuleVersion());
+        return writeStandardOutput(text) ? 0 : kFailure;
+    }
+
+    Scenario scenario;
+    if (!resolveScenario(options, &scenario, &error)) return complain(kUsage, error);
+    if (scenario.stepCount() > standin::limits::kMaxSteps)
+        return complain(kUsage, format("a time limit of %g s at steps of %g s would take %.3g steps, "
+                                       "more than the bound of %.0f",
+                                       scenario.timeLimit, scenario.stepLength, scenario.stepCount(),
+                                       standin::limits::kMaxSteps));
+
+    // Outputs: checked and opened before anything runs.
+    std::vector<const FileOutput*> requested;
+    std::vector<std::string> paths;
+    bool timelineShown = true, viewerNeeded = false;
+    for (const FileOutput& output : kFileOutputs) {
+        const std::string& path = options.*output.path;
+        if (path.empty()) continue;
+        requested.push_back(&output);
+        paths.push_back(path);
+        viewerNeeded = viewerNeeded || output.needsViewer;
+        if (isStandardOutput(path)) {
+            if (options.json) return complain(kUsage, "--json and '" + path + "' both want standard output");
+            timelineShown = false;
+        }
+    }
+    if (!checkOutputPaths(paths, &error)) return complain(kUsage, error);
+    SinkInputs inputs{options.frameRate, {}};
+    // The page inlines the viewer the build made; a build without Node.js has none.
+    if (viewerNeeded &&
+        !readViewer(fs::path(options.root) / "share" / "hulkfall" / "viewer.js", &inputs.viewerScript, &error))
+        return complain(kUsage, error);
+    std::vector<OpenedOutput> files;
+    for (const FileOutput* output : requested) {
+        std::unique_ptr<Output> out = Output::open(options.*output->path, &error);
+        if (!out) return complain(kUsage, error);
+        std::unique_ptr<RunSink> sink = output->makeSink(*out, inputs);
+        files.push_back({std::move(out), std::move(sink)});
+    }
+
+    if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
+
+    const unsigned seed = options.seed ? *options.seed : std::random_device{}();
+    if (!timelineShown) std::fprintf(stderr, "hulkfall-sim: seed %u\n", seed);
+    const RunStarted start{HULKFALL_VERSION, seed, addon.modulePath.string(), addon.module->ModuleDate(),
+                           addon.module->GetModuleVersion(), scenario};
+    std::unique_ptr<Output> standardOutput = Output::standardOutput();
+    std::vector<std::unique_ptr<RunSink>> sinks;
+    sinks.push_back(makeStderrWarnings());
+    if (timelineShown)
+        sinks.push_back(options.json ? makeJsonLines(*standardOutput) : makeTimeline(*standardOutput));
+    std::vector<Output*> outputs{standardOutput.get()};
+    RunControl control;
+    for (const auto& sink : sinks) control.sinks.push_back(sink.get());
+    for (const OpenedOutput& file : files) {
+        control.sinks.push_back(file.sink.get());
+        outputs.push_back(file.out.get());
+    }
+    control.stopRequested = [&] {
+        for (Output* output : outputs)
+            if (output->failed()) return true;
+        return false;
+    };
+    Progress progress(!options.noProgress);
+    control.progress = [&](double time, int live, long long steps) { progress.update(time, live, steps); };
+    RunSummary summary;
+    const bool ran = runScenario(host, *addon.module, start, control, &summary, &error);
+    progress.clear();
+    if (!ran) return complain(kFailure, error);
+    for (Output* output : outputs)
+        if (output->readerGone()) exitForClosedPipe();
+    for (Output* output : outputs)
+        if (!output->commit()) {
+            if (output->readerGone()) exitForClosedPipe();
+            return complain(kFailure, output->error());
+        }
+    if (summary.missedSchedule > 0)
+        std::fprintf(stderr,
+                     "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
+                     "the module's clock; their kicks may not replay\n",
+                     summary.missedSchedule, static_cast<int>(summary.debris.size()));
+    return 0;
+}

@@ -1,0 +1,127 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "sinks/csv_sink.h"
+#include "sinks/run_record.h"
+#include "sinks/svg_plot_sink.h"
+#include "standin/addon_files/scenario_file.h"
+
+namespace sandbox {
+
+const FileOutput kFileOutputs[4] = {
+    {"--csv", "Write trajectories to this CSV file ('-': standard output)", &Options::csvPath, false,
+     [](Output& out, const SinkInputs&) { return makeCsv(out); }},
+    {"--plot", "Draw altitude and speed to this SVG file ('-': standard output)", &Options::plotPath,
+     false, [](Output& out, const SinkInputs&) { return makeSvgPlot(out); }},
+    {"--record", "Write the run record, JSON, to this file ('-': standard output)",
+     &Options::recordPath, false,
+     [](Output& out, const SinkInputs& inputs) { return makeRecordFile(out, inputs.frameRate); }},
+    {"--html", "Write the replay page, one HTML file, to this file ('-': standard output)",
+     &Options::htmlPath, true,
+     [](Output& out, const SinkInputs& inputs) {
+         return makeReplayPage(out, inputs.frameRate, inputs.viewerScript);
+     }},
+};
+
+namespace {
+
+using standin::Setting;
+namespace settings = standin::settings;
+
+// Checks a value as the setting says, in the words the scenario file reader
+// uses, with the text quoted.
+CLI::Validator within(const Setting& setting) {
+    return CLI::Validator(
+        [&setting](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            double value = 0;
+            if (setting.integer) {
+                const long long read = std::strtoll(text.c_str(), &end, 10);
+                if (end == text.c_str() || *end != '\0') return "'" + text + "' is not an integer";
+                value = errno == ERANGE ? HUGE_VAL : static_cast<double>(read);
+            } else {
+                value = std::strtod(text.c_str(), &end);
+                if (end == text.c_str() || *end != '\0' || std::isnan(value))
+                    return "'" + text + "' is not a number";
+            }
+            std::string why;
+            return standin::withinRange(setting, value, &why) ? "" : "'" + text + "' is " + why;
+        },
+        std::string(setting.integer ? "integer" : "number") + " in " + standin::rangeText(setting));
+}
+
+template <typename Value>
+CLI::Option* add(CLI::App& app, const Setting& setting, Value* value) {
+    return app.add_option(setting.option, *value, setting.help)->check(within(setting));
+}
+
+// For an option that is unset unless given: the default it stands for.
+template <typename Value>
+CLI::Option* add(CLI::App& app, const Setting& setting, std::optional<Value>* value) {
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "%g", setting.fallback);
+    return app.add_option(setting.option, *value, setting.help)
+        ->check(within(setting))
+        ->default_str(fallback);
+}
+
+}  // namespace
+
+void declareOptions(CLI::App& app, Options* o) {
+    app.option_defaults()->always_capture_default();
+    app.get_formatter()->column_width(34);
+    add(app, settings::kDebris, &o->debris);
+    app.add_flag("--alone", o->alone,
+                 "No other vessel: the last debris is never removed (built-in scenario)");
+    add(app, settings::kHeight, &o->height);
+    add(app, settings::kSpread, &o->spread);
+    CLI::Option* scenario = app.add_option("--scenario", o->scenarioPath,
+                                           "Read the scenario from this TOML file; with no file: "
+                                           "Scenarios/Hulkfall/default.toml of the add-on root")
+                                ->expected(0, 1);
+    for (const char* name : {"--debris", "--alone", "--height", "--spread"})
+        app.get_option(name)->excludes(scenario);
+    add(app, settings::kStep, &o->stepLength);
+    add(app, settings::kTimeLimit, &o->timeLimit);
+    add(app, settings::kSpacingMs, &o->spacingMs);
+    app.add_option(settings::kSeed.option, o->seed, settings::kSeed.help)->check(within(settings::kSeed));
+    app.add_flag("--json", o->json, "One JSON object per line instead of the timeline");
+    for (const FileOutput& output : kFileOutputs)
+        app.add_option(output.option, o->*output.path, output.help);
+    add(app, settings::kFrameRate, &o->frameRate);
+    app.add_flag("--no-progress", o->noProgress, "No progress line on a terminal");
+    app.add_option("--root", o->root,
+                   "Add-on root with Config/, Modules/, Meshes/ and Scenarios/; by default the "
+                   "tree the program sits in");
+    app.add_flag("--version", o->version,
+                 "Print the program's version and the module's date and version");
+}
+
+bool resolveScenario(const Options& options, standin::Scenario* scenario, std::string* error) {
+    standin::Scenario resolved;
+    if (options.scenarioPath) {
+        const std::string path =
+            options.scenarioPath->empty()
+                ? (std::filesystem::path(options.root) / "Scenarios" / "Hulkfall" / "default.toml").string()
+                : *options.scenarioPath;
+        if (!standin::readScenarioFile(path, &resolved, error)) return false;
+    } else {
+        resolved.groups.front().count = options.debris;
+        resolved.groups.front().release.y = options.height;
+        resolved.groups.front().spread = options.spread;
+        if (options.alone) resolved.vessels.clear();
+    }
+    if (options.stepLength) resolved.stepLength = *options.stepLength;
+    if (options.timeLimit) resolved.timeLimit = *options.timeLimit;
+    if (options.spacingMs) resolved.spacingMs = *options.spacingMs;
+    *scenario = std::move(resolved);
+    return true;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,71 @@
+// Where the sandbox's outputs go, written as a careful tool writes them.
+//
+// "-", or any name of the file that standard output already goes to, is
+// standard output. A path that is a regular file, or names nothing yet, is
+// written to a temporary file beside it (beside the target, through a
+// symbolic link) and renamed into place only on commit. Anything else that
+// exists (a FIFO, a character device) is opened and written in place, never
+// replaced and never removed. Every write, flush and close is checked.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sandbox {
+
+class Output {
+public:
+    // Null, with "path: reason" in *error, when the path cannot be written.
+    static std::unique_ptr<Output> open(const std::string& path, std::string* error);
+    static std::unique_ptr<Output> standardOutput();
+    ~Output();  // without a commit, removes the temporary file
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // After a failure, writes do nothing; failed() and error() tell why.
+    void write(std::string_view text);
+    // Marks the end of a line: where someone may be watching (a terminal, a
+    // pipe), what is buffered goes out now.
+    void endLine();
+    bool failed() const { return errorNumber_ != 0; }
+    // The reader of a pipe went away: not an error worth a message.
+    bool readerGone() const;
+    std::string error() const;  // "path: reason"
+    // Flushes, closes and renames into place; false, with error(), on failure.
+    bool commit();
+
+private:
+    Output(std::string path, int descriptor, bool ownsDescriptor);
+    void flush();
+
+    std::string path_;         // as the user named it, for messages
+    std::string temporary_;    // empty when written in place
+    std::string destination_;  // what the temporary file becomes
+    int descriptor_;
+    bool ownsDescriptor_;
+    bool interactive_ = false;  // flushed at each line
+    bool committed_ = false;
+    int errorNumber_ = 0;
+    std::string buffer_;
+};
+
+// True when the path names the file that standard output already goes to.
+bool isStandardOutput(const std::string& path);
+
+// False, with what is wrong in *error, for a set of output paths that
+// cannot all be written: a directory, or two of them naming one file.
+bool checkOutputPaths(const std::vector<std::string>& paths, std::string* error);
+
+// SIGINT and SIGTERM remove every temporary file and exit with 128 plus the
+// signal; a closed pipe shows as a failed write rather than killing the
+// program.
+void installSignalHandling();
+// The exit a closed pipe would have caused, once the temporaries are gone.
+[[noreturn]] void exitForClosedPipe();
+
+// Tells the signal handler that the terminal's current line holds progress.
+void setProgressShown(bool shown);
+
+}  // namespace sandbox

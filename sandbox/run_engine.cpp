@@ -1,0 +1,332 @@
+#include "run_engine.h"
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <unordered_map>
+
+#include "standin/physics_settings.h"
+
+namespace sandbox {
+
+const char* ruleName(RemovalReason reason) {
+    switch (reason) {
+    case RemovalReason::AfterAirspeed: return "rest";
+    case RemovalReason::AfterVesselCount: return "time";
+    case RemovalReason::Unknown: break;
+    }
+    return "?";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+RemovalReason reasonOf(const standin::CallbackAnswers& answers) {
+    using Query = standin::CallbackAnswers::Query;
+    return answers.last == Query::Airspeed      ? RemovalReason::AfterAirspeed
+           : answers.last == Query::VesselCount ? RemovalReason::AfterVesselCount
+                                                : RemovalReason::Unknown;
+}
+
+// Keeps what the host tells while a module's callback may be under way,
+// until the host returns to the run loop: sinks never run inside a module's
+// callback. A step may remove every debris at once, so what is kept per
+// notice is small.
+class HostNotices : public standin::HostObserver {
+public:
+    HostNotices(standin::Host& host, RunSummary& summary) : host_(host), summary_(summary) {}
+
+    void track(OBJHANDLE vessel, int index) { indexByHandle_[vessel] = index; }
+    std::vector<ThrusterDirection> takeDirections() {
+        std::vector<ThrusterDirection> taken;
+        taken.swap(directions_);
+        return taken;
+    }
+    std::vector<HostWarning> takeWarnings() {
+        std::vector<HostWarning> taken;
+        taken.swap(warnings_);
+        return taken;
+    }
+
+    void thrusterDirectionSet(OBJHANDLE, int thrusterId, const VECTOR3& direction) override {
+        directions_.push_back({thrusterId, direction});
+    }
+
+    void removalRequested(OBJHANDLE vessel, const standin::CallbackAnswers& answers) override {
+        const int index = indexOf(vessel);
+        if (index < 0) return;
+        DebrisOutcome& outcome = summary_.debris[index];
+        if (!outcome.removalRequested) outcome.reason = reasonOf(answers);
+        outcome.removalRequested = true;
+        const double sum = host_.postStepLengthSum();
+        if (sums_.empty() || sums_.back() != sum) sums_.push_back(sum);
+        pending_.push_back({index, static_cast<std::uint32_t>(sums_.size() - 1), Notice::Request,
+                            answers.last, answers.groundContact, answers.vesselCount,
+                            answers.airspeed});
+    }
+
+    // The host removes a vessel right after the callback that asked: where it
+    // is now is where it asked. Its removal is told after its last request.
+    void vesselRemoved(OBJHANDLE vessel, const standin::Vec3& position) override {
+        const int index = indexOf(vessel);
+        if (index < 0) return;
+        summary_.debris[index].removedAt = host_.simTime();
+        summary_.debris[index].lastPosition = standin::toVector(position);
+        ++summary_.removed;
+        if (pending_.empty() || pending_.back().debris != index)
+            pending_.push_back({index, 0, Notice::Removal, {}, false, 0, 0});
+        else
+            pending_.back().kind = Notice::RequestThenRemoval;
+        indexByHandle_.erase(vessel);
+    }
+
+    void warning(const HostWarning& warning) override { warnings_.push_back(warning); }
+
+    // Tells the sinks of the requests and removals noticed since the last call.
+    void emitEvents(const std::vector<RunSink*>& sinks) {
+        const double time = host_.simTime();
+        for (const Notice& notice : pending_) {
+            const DebrisOutcome& outcome = summary_.debris[notice.debris];
+            const VesselRemoved removed{time, notice.debris, outcome.name, outcome.lastPosition};
+            if (notice.kind == Notice::Removal) {
+                for (RunSink* sink : sinks) sink->vesselRemoved(removed);
+                continue;
+            }
+            standin::CallbackAnswers answers;
+            answers.last = notice.query;
+            answers.groundContact = notice.groundContact;
+            answers.vesselCount = notice.vesselCount;
+            answers.airspeed = notice.airspeed;
+            const RemovalRequested request{time,    notice.debris,      outcome.name,
+                                           outcome.lastPosition, reasonOf(answers), answers,
+                                           sums_[notice.sum]};
+            for (RunSink* sink : sinks) sink->removalRequested(request);
+            if (notice.kind == Notice::RequestThenRemoval)
+                for (RunSink* sink : sinks) sink->vesselRemoved(removed);
+        }
+        pending_.clear();
+        sums_.clear();
+    }
+
+private:
+    // A removal request with the answers before it, a removal, or a
+    // request the debris went right after: 24 bytes.
+    struct Notice {
+        enum Kind : std::uint8_t { Request, Removal, RequestThenRemoval };
+        int debris;
+        std::uint32_t sum;  // the host's sum of step lengths then, in sums_
+        Kind kind;
+        standin::CallbackAnswers::Query query;
+        bool groundContact;
+        unsigned int vesselCount;
+        double airspeed;
+    };
+    static_assert(sizeof(Notice) <= 24);
+
+    int indexOf(OBJHANDLE vessel) const {
+        const auto found = indexByHandle_.find(vessel);
+        return found == indexByHandle_.end() ? -1 : found->second;
+    }
+
+    standin::Host& host_;
+    RunSummary& summary_;
+    std::unordered_map<OBJHANDLE, int> indexByHandle_;  // the run's debris still in the host
+    std::vector<Notice> pending_;
+    std::vector<double> sums_;  // distinct, in order: one per step in practice
+    std::vector<ThrusterDirection> directions_;
+    std::vector<HostWarning> warnings_;
+};
+
+// The debris a run has created and not yet seen removed.
+struct LiveDebris {
+    int index;
+    OBJHANDLE handle;
+    double speed;  // at the end of the previous step
+};
+
+class Run {
+public:
+    Run(standin::Host& host, standin::LoadedModule& module, const RunStarted& start,
+        const RunControl& control, RunSummary& summary)
+        : host_(host), module_(module), start_(start), scenario_(start.scenario),
+          control_(control), summary_(summary), notices_(host, summary), random_(start.seed) {}
+
+    bool execute(std::string* error);
+
+private:
+    bool stepUntilDone(std::string* error);
+    bool createGroup(const DebrisGroup& group, bool scheduled, std::string* error);
+    void emitPending();
+    void sampleLive();
+    bool stopRequested() const { return control_.stopRequested && control_.stopRequested(); }
+    template <typename Event>
+    void tell(void (RunSink::*heard)(const Event&), const Event& event) {
+        for (RunSink* sink : control_.sinks) (sink->*heard)(event);
+    }
+
+    standin::Host& host_;
+    standin::LoadedModule& module_;
+    const RunStarted& start_;
+    const Scenario& scenario_;
+    const RunControl& control_;
+    RunSummary& summary_;
+    HostNotices notices_;
+    std::mt19937 random_;
+    std::vector<LiveDebris> live_;
+    int scheduledCreations_ = 0;
+};
+
+bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* error) {
+    std::uniform_real_distribution<double> across(-group.spread, group.spread);
+    std::uniform_real_distribution<double> above(0, group.spread / 4);
+    for (int i = 0; i < group.count; ++i) {
+        if (stopRequested()) return true;
+        const int index = static_cast<int>(summary_.debris.size());
+        DebrisOutcome outcome;
+        outcome.name = "debris" + std::to_string(index + 1);
+        outcome.released = {group.release.x + across(random_), group.release.y + above(random_),
+                            group.release.z + across(random_)};
+        summary_.debris.push_back(outcome);
+        const DebrisOutcome& created = summary_.debris.back();
+
+        // The module seeds its generator from its own millisecond clock, which
+        // starts while the loader runs: created once that window is a whole
+        // number of milliseconds past, the module reads that number.
+        long scheduledMs = -1;
+        if (scheduled) {
+            scheduledMs = 1 + static_cast<long>(scheduledCreations_++) * scenario_.spacingMs;
+            std::this_thread::sleep_until(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
+        }
+        const Clock::time_point started = Clock::now();
+        OBJHANDLE handle = host_.createVessel(module_, created.name, 1, nullptr, error);
+        const Clock::time_point finished = Clock::now();
+        if (!handle) return false;
+        notices_.track(handle, index);
+        const double speed = std::sqrt(group.velocity.x * group.velocity.x +
+                                       group.velocity.y * group.velocity.y +
+                                       group.velocity.z * group.velocity.z);
+        host_.script().place(handle, standin::toVec3(created.released), standin::toVec3(group.velocity));
+        host_.script().report(handle, false, speed);
+
+        VesselCreated event{host_.simTime(), index, created.name, created.released, group.velocity,
+                            notices_.takeDirections(), host_.setup(*host_.find(handle)),
+                            scheduledMs, true};
+        DebrisOutcome& kept = summary_.debris[index];
+        kept.firstDirection = static_cast<std::uint32_t>(summary_.directions.size());
+        kept.directionCount = static_cast<std::uint32_t>(event.directions.size());
+        summary_.directions.insert(summary_.directions.end(), event.directions.begin(),
+                                   event.directions.end());
+        if (scheduled) {
+            const auto ms = std::chrono::milliseconds(scheduledMs);
+            event.onSchedule = started >= module_.loadFinished() + ms &&
+                               finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);
+            if (!event.onSchedule) ++summary_.missedSchedule;
+        }
+        live_.push_back({index, handle, speed});
+        emitPending();  // warnings from the setup come first
+        tell(&RunSink::vesselCreated, event);
+        emitPending();  // a creation may already ask for removal
+        Sample sample{host_.simTime(), index, created.name, {}};
+        if (host_.motion(handle, &sample.motion)) tell(&RunSink::sampled, sample);
+    }
+    return true;
+}
+
+void Run::emitPending() {
+    for (const HostWarning& warning : notices_.takeWarnings()) tell(&RunSink::hostWarning, warning);
+    notices_.emitEvents(control_.sinks);
+}
+
+void Run::sampleLive() {
+    std::size_t kept = 0;
+    for (LiveDebris& debris : live_) {
+        Sample sample{host_.simTime(), debris.index, {}, {}};
+        if (!host_.motion(debris.handle, &sample.motion)) continue;
+        const standin::VesselMotion& motion = sample.motion;
+        DebrisOutcome& outcome = summary_.debris[debris.index];
+        sample.vessel = outcome.name;
+        const VECTOR3 position = standin::toVector(motion.position);
+        outcome.lastPosition = position;
+        if (motion.groundContact && outcome.firstContact < 0) {
+            outcome.firstContact = host_.simTime();
+            tell(&RunSink::groundContact, GroundContact{host_.simTime(), debris.index, outcome.name,
+                                                        position, debris.speed, motion.airspeed});
+        }
+        debris.speed = motion.airspeed;
+        tell(&RunSink::sampled, sample);
+        live_[kept++] = debris;
+    }
+    live_.resize(kept);
+}
+
+bool Run::execute(std::string* error) {
+    const standin::PhysicsSettings physics;
+    host_.setPhysics(&physics);
+    host_.setObserver(&notices_);
+    host_.log().setEnabled(false);
+    const bool finished = stepUntilDone(error);
+    host_.setObserver(nullptr);
+    host_.setPhysics(nullptr);
+    return finished;
+}
+
+bool Run::stepUntilDone(std::string* error) {
+    tell(&RunSink::runStarted, start_);
+    summary_.debris.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
+    live_.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
+    for (const PlainVessel& plain : scenario_.vessels) {
+        OBJHANDLE handle = host_.addPlainVessel(plain.name);
+        host_.script().place(handle, standin::toVec3(plain.position), {});
+    }
+    for (const DebrisGroup& group : scenario_.groups)
+        if (group.createdAt <= 0 && !createGroup(group, true, error)) return false;
+
+    const double step = scenario_.stepLength;
+    std::vector<bool> groupCreated(scenario_.groups.size());
+    for (std::size_t g = 0; g < scenario_.groups.size(); ++g)
+        groupCreated[g] = scenario_.groups[g].createdAt <= 0;
+    const int total = scenario_.debrisCount();
+    const auto allRemoved = [&] {
+        return summary_.removed == total && summary_.debris.size() == std::size_t(total);
+    };
+    summary_.reason = EndReason::TimeLimit;
+    while (host_.simTime() + step / 2 < scenario_.timeLimit) {
+        if (stopRequested()) {
+            summary_.reason = EndReason::Stopped;
+            break;
+        }
+        for (std::size_t g = 0; g < scenario_.groups.size(); ++g)
+            if (!groupCreated[g] && host_.simTime() + step / 2 >= scenario_.groups[g].createdAt) {
+                groupCreated[g] = true;
+                if (!createGroup(scenario_.groups[g], false, error)) return false;
+            }
+        if (allRemoved()) {
+            summary_.reason = EndReason::AllRemoved;
+            break;
+        }
+        host_.step(step);
+        ++summary_.steps;
+        emitPending();
+        sampleLive();
+        if (control_.progress)
+            control_.progress(host_.simTime(), static_cast<int>(live_.size()), summary_.steps);
+    }
+    if (summary_.reason == EndReason::TimeLimit && allRemoved()) summary_.reason = EndReason::AllRemoved;
+    summary_.endTime = host_.simTime();
+    if (host_.vesselCount() == 1 && live_.size() == 1)
+        summary_.lastVessel = summary_.debris[live_.front().index].name;
+    tell(&RunSink::runEnded, RunEnded{summary_});
+    return true;
+}
+
+}  // namespace
+
+bool runScenario(standin::Host& host, standin::LoadedModule& module, const RunStarted& start,
+                 const RunControl& control, RunSummary* summary, std::string* error) {
+    Run run(host, module, start, control, *summary);
+    return run.execute(error);
+}
+
+}  // namespace sandbox

@@ -1,0 +1,27 @@
+// The run engine: runs a scenario on a loaded module in the host, and tells
+// every sink what happens as it happens, as typed events (run_events.h).
+// It is the one part of the sandbox that talks to the host.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_events.h"
+#include "standin/host.h"
+
+namespace sandbox {
+
+struct RunControl {
+    std::vector<RunSink*> sinks;          // told of every event, in this order
+    std::function<bool()> stopRequested;  // asked between steps
+    // Asked between steps, with the simulated time, live debris and steps so far.
+    std::function<void(double, int, long long)> progress;
+};
+
+// Runs the scenario of `start` with its seed; false, with a message, when a
+// creation fails.
+bool runScenario(standin::Host& host, standin::LoadedModule& module, const RunStarted& start,
+                 const RunControl& control, RunSummary* summary, std::string* error);
+
+}  // namespace sandbox

@@ -1,0 +1,139 @@
+// What a run tells its sinks as it happens: typed events that carry values.
+// No event holds a handle into the host; names and setups are copies, and
+// what an event refers to (a name, the summary) lives while the sink hears
+// of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orbiter_api.h"
+#include "standin/addon_files/scenario.h"
+#include "standin/host_observer.h"
+#include "standin/vessel_views.h"
+
+namespace sandbox {
+
+using standin::DebrisGroup;
+using standin::HostWarning;
+using standin::PlainVessel;
+using standin::Scenario;
+
+// The run's parameters and the module that runs it.
+struct RunStarted {
+    std::string programVersion;
+    unsigned seed = 0;
+    std::string modulePath;
+    std::string moduleDate;
+    int moduleVersion = 0;
+    Scenario scenario;
+};
+
+struct ThrusterDirection {
+    int thruster;  // 1-based, in creation order
+    VECTOR3 direction;
+};
+
+struct VesselCreated {
+    double time;  // simulated s
+    int debris;   // 0-based, in creation order
+    std::string_view vessel;
+    VECTOR3 position, velocity;
+    std::vector<ThrusterDirection> directions;  // what the module set during creation
+    standin::VesselSetup setup;                 // what the module set it up with
+    long scheduledMs = -1;   // on the module's clock; -1: created during the run
+    bool onSchedule = true;  // the host can vouch that the module read that millisecond
+};
+
+struct GroundContact {
+    double time;
+    int debris;
+    std::string_view vessel;
+    VECTOR3 position;
+    double impactSpeed, speedAfter;  // m/s, at the end of the steps before and of contact
+};
+
+// Which of the module's calls came right before a removal request.
+enum class RemovalReason {
+    AfterAirspeed,     // the rest rule: on the ground and slow enough
+    AfterVesselCount,  // the time rule: the module's own clock, which the host cannot see
+    Unknown,
+};
+const char* ruleName(RemovalReason reason);  // "rest", "time" or "?"
+
+struct RemovalRequested {
+    double time;
+    int debris;
+    std::string_view vessel;
+    VECTOR3 position;
+    RemovalReason reason;
+    standin::CallbackAnswers answers;  // what the host answered right before
+    double postStepLengthSum;          // s handed to clbkPostStep so far, over all vessels
+};
+
+struct VesselRemoved {
+    double time;
+    int debris;
+    std::string_view vessel;
+    VECTOR3 position;
+};
+
+// Every live debris right after its creation and after each step.
+struct Sample {
+    double time;
+    int debris;
+    std::string_view vessel;
+    standin::VesselMotion motion;
+};
+
+// What the run knows of one debris at its end.
+struct DebrisOutcome {
+    std::string name;
+    VECTOR3 released{};
+    // What the module set during creation: RunSummary::directionsOf.
+    std::uint32_t firstDirection = 0, directionCount = 0;
+    double firstContact = -1;
+    double removedAt = -1;
+    RemovalReason reason = RemovalReason::Unknown;  // of the first removal request
+    bool removalRequested = false;
+    VECTOR3 lastPosition{};
+};
+
+enum class EndReason { AllRemoved, TimeLimit, Stopped };
+
+struct RunSummary {
+    std::vector<DebrisOutcome> debris;
+    std::vector<ThrusterDirection> directions;  // of every debris, one after the other
+    std::vector<ThrusterDirection> directionsOf(const DebrisOutcome& outcome) const {
+        const auto first = directions.begin() + outcome.firstDirection;
+        return {first, first + outcome.directionCount};
+    }
+    EndReason reason = EndReason::TimeLimit;
+    double endTime = 0;
+    long long steps = 0;
+    int removed = 0;
+    int missedSchedule = 0;
+    std::string lastVessel;  // the only vessel left, if it is a debris
+};
+
+struct RunEnded {
+    const RunSummary& summary;
+};
+
+// An output of the run: it hears every event in order and acts on none.
+class RunSink {
+public:
+    virtual ~RunSink() = default;
+    virtual void runStarted(const RunStarted&) {}
+    virtual void vesselCreated(const VesselCreated&) {}
+    virtual void groundContact(const GroundContact&) {}
+    virtual void removalRequested(const RemovalRequested&) {}
+    virtual void vesselRemoved(const VesselRemoved&) {}
+    virtual void hostWarning(const HostWarning&) {}
+    virtual void sampled(const Sample&) {}
+    virtual void runEnded(const RunEnded&) {}
+};
+
+}  // namespace sandbox

@@ -1,0 +1,142 @@
+#include "sinks/timeline_sink.h"
+
+#include "sinks/text_format.h"
+#include "standin/call_log.h"
+
+namespace sandbox {
+namespace {
+
+using standin::formatNumber;
+
+std::string vector3(const VECTOR3& v, int decimals) {
+    return format("(%.*f, %.*f, %.*f)", decimals, v.x, decimals, v.y, decimals, v.z);
+}
+
+std::string timeText(double time) { return time < 0 ? "-" : format("%.2f s", time); }
+
+std::string directionsText(const std::vector<ThrusterDirection>& directions) {
+    std::string text;
+    for (const ThrusterDirection& d : directions)
+        text += (text.empty() ? "" : ", ") + format("T%d to ", d.thruster) + vector3(d.direction, 0);
+    return text.empty() ? "no thruster direction" : text;
+}
+
+std::string meshText(const standin::MeshView& mesh) {
+    if (!mesh.mesh) return "\"" + mesh.name + "\": not read";
+    const standin::MeshSummary summary = standin::summarize(*mesh.mesh);
+    return format("\"%s\": %d groups, %d vertices, %d triangles", mesh.name.c_str(),
+                  summary.groups, summary.vertices, summary.triangles);
+}
+
+std::string endText(const RunSummary& summary) {
+    const int total = static_cast<int>(summary.debris.size());
+    const std::string steps = format("%lld steps", summary.steps);
+    std::string text;
+    switch (summary.reason) {
+    case EndReason::AllRemoved:
+        return format("ended at %.2f s: every debris removed (%s)", summary.endTime, steps.c_str());
+    case EndReason::TimeLimit:
+        text = format("ended at the time limit, %.2f s: %d of %d debris left", summary.endTime,
+                      total - summary.removed, total);
+        break;
+    case EndReason::Stopped:
+        text = format("stopped at %.2f s: %d of %d debris left", summary.endTime,
+                      total - summary.removed, total);
+        break;
+    }
+    if (!summary.lastVessel.empty()) text += ", " + summary.lastVessel + " the last vessel";
+    return text + " (" + steps + ")";
+}
+
+std::string head(double time, std::string_view vessel) {
+    return format("%9.3f s  %-9.*s ", time, static_cast<int>(vessel.size()), vessel.data());
+}
+
+class Timeline : public RunSink {
+public:
+    explicit Timeline(Output& out) : out_(out) {}
+
+    void runStarted(const RunStarted& run) override {
+        const Scenario& s = run.scenario;
+        line(format("seed %u (replay this run with --seed %u)", run.seed, run.seed));
+        line(format("module %s: date \"%s\", version %d", run.modulePath.c_str(),
+                    run.moduleDate.c_str(), run.moduleVersion));
+        std::string others;
+        for (const PlainVessel& v : s.vessels) others += (others.empty() ? "" : ", ") + v.name;
+        line(format("scenario %s: %d debris, %s; step %g s, time limit %g s; creations from 1 ms "
+                    "after load, %d ms apart",
+                    s.source.c_str(), s.debrisCount(),
+                    others.empty() ? "no other vessel" : ("beside " + others).c_str(),
+                    s.stepLength, s.timeLimit, s.spacingMs));
+        line("");
+    }
+
+    void vesselCreated(const VesselCreated& e) override {
+        std::string clock = e.scheduledMs < 0 ? std::string("during the run")
+                                              : format("at %ld ms on the module's clock", e.scheduledMs);
+        if (!e.onSchedule) clock += " (missed: its kick may not replay)";
+        line(head(e.time, e.vessel) + "created at " + vector3(e.position, 2) + ", " + clock +
+             "; the module set " + directionsText(e.directions));
+        if (e.debris == 0)
+            for (const standin::MeshView& mesh : e.setup.meshes) line("mesh " + meshText(mesh));
+    }
+
+    void groundContact(const GroundContact& e) override {
+        line(head(e.time, e.vessel) + "touches the ground at " + vector3(e.position, 2) +
+             format(": %.2f m/s before contact, %.2f m/s after", e.impactSpeed, e.speedAfter));
+    }
+
+    void removalRequested(const RemovalRequested& e) override {
+        switch (e.reason) {
+        case RemovalReason::AfterAirspeed:
+            line(head(e.time, e.vessel) + "asks to be removed right after the host answered airspeed " +
+                 formatNumber(e.answers.airspeed) + " m/s (rest rule)");
+            break;
+        case RemovalReason::AfterVesselCount:
+            line(head(e.time, e.vessel) +
+                 format("asks to be removed right after the host answered %u vessels "
+                        "(time rule); clbkPostStep has been handed ",
+                        e.answers.vesselCount) +
+                 formatNumber(e.postStepLengthSum) + " s in all");
+            break;
+        case RemovalReason::Unknown:
+            line(head(e.time, e.vessel) + "asks to be removed, with no query answered before it");
+            break;
+        }
+    }
+
+    void vesselRemoved(const VesselRemoved& e) override {
+        line(head(e.time, e.vessel) + "removed by the host (ovcExit)");
+    }
+
+    void runEnded(const RunEnded& ended) override {
+        const RunSummary& summary = ended.summary;
+        line("");
+        line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", "debris", "kick", "released at",
+                    "first contact", "removed", "rule", "last position"));
+        for (const DebrisOutcome& d : summary.debris)
+            line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", d.name.c_str(),
+                        d.directionCount == 0
+                            ? "-"
+                            : vector3(summary.directions[d.firstDirection].direction, 0).c_str(),
+                        vector3(d.released, 2).c_str(), timeText(d.firstContact).c_str(),
+                        timeText(d.removedAt).c_str(),
+                        d.removalRequested ? ruleName(d.reason) : "-",
+                        vector3(d.lastPosition, 2).c_str()));
+        line("");
+        line(endText(summary));
+    }
+
+private:
+    void line(const std::string& text) {
+        out_.write(text);
+        out_.endLine();
+    }
+    Output& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunSink> makeTimeline(Output& out) { return std::make_unique<Timeline>(out); }
+
+}  // namespace sandbox

@@ -1,0 +1,14 @@
+// The timeline: the run for people, a line per event as it happens, then a
+// row per debris and how the run ended.
+#pragma once
+
+#include <memory>
+
+#include "output_file.h"
+#include "run_events.h"
+
+namespace sandbox {
+
+std::unique_ptr<RunSink> makeTimeline(Output& out);
+
+}  // namespace sandbox
