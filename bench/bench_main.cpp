@@ -72,11 +72,11 @@ void BM_SandboxStep(benchmark::State& state) { stepLoop(state, true); }
 void BM_CallbackPasses(benchmark::State& state) { stepLoop(state, false); }
 
 // The floor: the same point-mass model over the same compact arrays, and per
-// vessel two virtual callbacks reading a compact record.
+// vessel two virtual callbacks reading a compact report.
 void BM_Floor(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     standin::StepState model;
-    std::vector<FloorRecord> records(count);
+    std::vector<FloorReport> reports(count);
     std::vector<std::unique_ptr<FloorVessel>> vessels;
     for (std::uint32_t i = 0; i < count; ++i) {
         standin::Body body;
@@ -105,9 +105,9 @@ void BM_Floor(benchmark::State& state) {
     const standin::PhysicsSettings physics;
     const long long before = g_allocations;
     for (auto _ : state) {
-        for (std::uint32_t slot : model.order) vessels[slot]->preStep(records[slot]);
+        for (std::uint32_t slot : model.order) vessels[slot]->preStep(reports[slot]);
         standin::advanceAll(model, 1e-9, physics);
-        for (std::uint32_t slot : model.order) vessels[slot]->postStep(records[slot]);
+        for (std::uint32_t slot : model.order) vessels[slot]->postStep(reports[slot]);
     }
     benchmark::DoNotOptimize(floorTotal());
     reportAllocations(state, before);

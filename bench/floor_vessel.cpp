@@ -6,11 +6,11 @@ double g_total = 0;
 
 class Debris final : public FloorVessel {
 public:
-    void preStep(const FloorRecord& record) override {
-        if (record.groundContact) g_total += record.airspeed;
+    void preStep(const FloorReport& report) override {
+        if (report.groundContact) g_total += report.airspeed;
         g_total += 1;
     }
-    void postStep(const FloorRecord& record) override { g_total += record.airspeed; }
+    void postStep(const FloorReport& report) override { g_total += report.airspeed; }
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // callbacks are real virtual calls, as the module's are.
 #pragma once
 
-struct FloorRecord {
+struct FloorReport {
     bool groundContact = false;
     double airspeed = 0;
 };
@@ -11,11 +11,11 @@ struct FloorRecord {
 class FloorVessel {
 public:
     virtual ~FloorVessel() = default;
-    virtual void preStep(const FloorRecord& record) = 0;
-    virtual void postStep(const FloorRecord& record) = 0;
+    virtual void preStep(const FloorReport& report) = 0;
+    virtual void postStep(const FloorReport& report) = 0;
 };
 
-// Each callback reads one bool and one double of its record and adds to a
+// Each callback reads one bool and one double of its report and adds to a
 // global, so that no call can be left out.
 FloorVessel* makeFloorVessel();
 double floorTotal();

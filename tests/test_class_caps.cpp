@@ -2,6 +2,7 @@
 #include <set>
 
 #include "module_test.h"
+#include "standin/stream_fields.h"
 
 namespace {
 
@@ -81,33 +82,32 @@ TEST_F(ClassCapsTest, TheHostKeepsTheSetUpValues) {
     EXPECT_EQ(streams[1].thrusterId, burst.id);
 }
 
-struct StreamFields {
-    double size, rate, lifetime, growthRate;
-};
+// Every field of the host's copy against what the module is meant to pass:
+// the host's own list of fields, so that none is left unchecked.
+void expectSameStream(const PARTICLESTREAMSPEC& kept, const PARTICLESTREAMSPEC& meant) {
+    standin::visitStreamFields([&](const standin::StreamField& field, auto member) {
+        EXPECT_EQ(kept.*member, meant.*member) << field.name;
+    });
+}
 
-TEST_F(ClassCapsTest, StreamRecordsMatchFieldByField) {
+TEST_F(ClassCapsTest, StreamSpecsMatchFieldByField) {
     const std::vector<standin::StreamView> streams = host.streams(*host.find(create("debris")));
     ASSERT_EQ(streams.size(), 2u);
-    const StreamFields expected[] = {{0.5, 25, 20, 0.5}, {10, 20, 1, 100}};  // trail, burst
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i == 0 ? "trail" : "burst");
-        const PARTICLESTREAMSPEC& s = streams[i].spec;
-        EXPECT_EQ(s.flags, 0u);
-        EXPECT_EQ(s.size, expected[i].size);
-        EXPECT_EQ(s.rate, expected[i].rate);
-        EXPECT_EQ(s.speed, 0);
-        EXPECT_EQ(s.speedSpread, 0.5);
-        EXPECT_EQ(s.lifetime, expected[i].lifetime);
-        EXPECT_EQ(s.growthRate, expected[i].growthRate);
-        EXPECT_EQ(s.atmosSlowdown, 5);
-        EXPECT_EQ(s.lighting, PARTICLE_EMISSIVE);
-        EXPECT_EQ(s.levelMap, LEVELMAP_SQRT_RANGE);
-        EXPECT_EQ(s.levelMin, 0);
-        EXPECT_EQ(s.levelMax, 2);
-        EXPECT_EQ(s.atmosMap, ATMOSMAP_LOG_RANGE);
-        EXPECT_EQ(s.atmosMin, 1e-4);
-        EXPECT_EQ(s.atmosMax, 1);
-        EXPECT_EQ(s.texture, nullptr);
+    const PARTICLESTREAMSPEC trail = {0, 0.5, 25, 0, 0.5, 20, 0.5, 5, PARTICLE_EMISSIVE,
+                                      LEVELMAP_SQRT_RANGE, 0, 2, ATMOSMAP_LOG_RANGE, 1e-4, 1,
+                                      nullptr};
+    PARTICLESTREAMSPEC burst = trail;
+    burst.size = 10;
+    burst.rate = 20;
+    burst.lifetime = 1;
+    burst.growthRate = 100;
+    {
+        SCOPED_TRACE("trail");
+        expectSameStream(streams[0].spec, trail);
+    }
+    {
+        SCOPED_TRACE("burst");
+        expectSameStream(streams[1].spec, burst);
     }
 }
 

@@ -138,7 +138,7 @@ public:
                                 PROPELLANT_HANDLE tank);
     PSTREAM_HANDLE addStream(std::uint32_t slot, std::uint32_t thruster, const VECTOR3& position,
                              const PARTICLESTREAMSPEC& spec);
-    // Records a mesh for the vessel and reads its file; a file that is
+    // Keeps a mesh for the vessel and reads its file; a file that is
     // missing or malformed is a warning, and the vessel goes on without it.
     unsigned int addMesh(std::uint32_t slot, const std::string& name);
     // The index of the vessel's own tank or thruster behind a handle;

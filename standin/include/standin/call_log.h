@@ -1,4 +1,4 @@
-// The stand-in host's record of every call across the module boundary, in
+// The stand-in host's log of every call across the module boundary, in
 // order: which vessel it concerns, which way it went, what operation, with
 // what arguments. Tests and the fuzzer match kinds; texts are printed from
 // the entries for people and for whole-transcript comparisons.
@@ -79,7 +79,7 @@ struct Call {
 
 class CallLog {
 public:
-    // Off, nothing is recorded and callers build no entry: check before adding.
+    // Off, nothing is logged and callers build no entry: check before adding.
     bool on() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     void add(Call call) {

@@ -1,7 +1,7 @@
-// The host's particle-stream record, field by field: one list that drives
-// every place that reads a whole record (the call log's text, the host's
-// sharing of equal records, the run record's JSON, the tests' comparisons),
-// so that none of them can miss a field.
+// The host's particle-stream spec (PARTICLESTREAMSPEC), field by field: one
+// list that drives every place that reads a whole spec (the call log's text,
+// the host's sharing of equal specs, the run record's JSON, the tests'
+// comparisons), so that none of them can miss a field.
 #pragma once
 
 #include "orbiter_api.h"
@@ -16,8 +16,8 @@ struct StreamField {
     const char* logAfter;
 };
 
-// Calls visit(field, member) for each field in the record's order, with a
-// pointer to the member: visit reads it from as many records as it holds.
+// Calls visit(field, member) for each field in the spec's order, with a
+// pointer to the member: visit reads it from as many specs as it holds.
 template <typename Visit>
 void visitStreamFields(Visit&& visit) {
     using S = PARTICLESTREAMSPEC;
