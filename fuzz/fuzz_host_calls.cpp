@@ -64,14 +64,13 @@ private:
 class RemovalWatch : public standin::HostObserver {
 public:
     explicit RemovalWatch(standin::Host& host) : host_(host) {}
-    void removalRequested(const standin::VesselEntry& vessel,
-                          const standin::CallbackAnswers&) override {
-        if (host_.vesselCount() <= 1) broken(vessel.name + " asked to go as the last vessel");
-        requested_.insert(vessel.handle);
-        if (asked_.empty() || asked_.back() != vessel.handle) asked_.push_back(vessel.handle);
+    void removalRequested(OBJHANDLE vessel, const standin::CallbackAnswers&) override {
+        if (host_.vesselCount() <= 1) broken(host_.describe(vessel) + " asked to go as the last vessel");
+        requested_.insert(vessel);
+        if (asked_.empty() || asked_.back() != vessel) asked_.push_back(vessel);
     }
-    void vesselRemoved(const standin::VesselEntry& vessel) override {
-        if (++exits_[vessel.handle] > 1) broken(vessel.name + " removed twice");
+    void vesselRemoved(OBJHANDLE vessel, const standin::Vec3&) override {
+        if (++exits_[vessel] > 1) broken(host_.describe(vessel) + " removed twice");
     }
     void check() {
         for (OBJHANDLE handle : requested_) {
@@ -111,8 +110,9 @@ public:
         std::vector<OBJHANDLE> due;
         unsigned int count = host.vesselCount();
         for (OBJHANDLE handle : debris) {
-            const standin::Report& report = *host.report(handle);
-            const bool rests = report.groundContact && count > 1 && report.airspeed < 1.0;
+            standin::VesselState state;
+            host.state(handle, &state);
+            const bool rests = state.groundContact && count > 1 && state.airspeed < 1.0;
             const bool timeIsUp = clock_ > 6000 && count > 1;
             if (rests || timeIsUp) {
                 due.push_back(handle);

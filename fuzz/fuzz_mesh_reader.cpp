@@ -5,6 +5,7 @@
 #include <string>
 
 #include "standin/addon_files/mesh_file.h"
+#include "standin/limits.h"
 #include "reader_checks.h"
 
 using namespace reader_checks;
