@@ -121,12 +121,101 @@ bool readViewer(const fs::path& path, std::string* script, std::string* error) {
     return true;
 }
 
-// The files the options ask for, each with its sink; the sinks' files are
-// checked and opened before anything runs.
-struct OpenedOutput {
-    std::unique_ptr<Output> out;
-    std::unique_ptr<RunSink> sink;
+// The outputs the options ask for: standard output, which the timeline or
+// the JSON lines take unless a file output does, and each file with its
+// sink. All are checked and opened before anything runs.
+struct Outputs {
+    std::unique_ptr<Output> standard = Output::standardOutput();
+    bool timelineShown = true;
+    std::vector<std::unique_ptr<Output>> files;
+    std::vector<std::unique_ptr<RunSink>> fileSinks;
 };
+
+bool openOutputs(const Options& options, Outputs* outputs, std::string* error) {
+    std::vector<const FileOutput*> requested;
+    std::vector<std::string> paths;
+    bool viewerNeeded = false;
+    for (const FileOutput& output : kFileOutputs) {
+        const std::string& path = options.*output.path;
+        if (path.empty()) continue;
+        requested.push_back(&output);
+        paths.push_back(path);
+        viewerNeeded = viewerNeeded || output.needsViewer;
+        if (isStandardOutput(path)) {
+            if (options.json) {
+                *error = "--json and '" + path + "' both want standard output";
+                return false;
+            }
+            outputs->timelineShown = false;
+        }
+    }
+    if (!checkOutputPaths(paths, error)) return false;
+    SinkInputs inputs{options.frameRate, {}};
+    // The page inlines the viewer the build made; a build without Node.js has none.
+    if (viewerNeeded && !readViewer(fs::path(options.root) / "share" / "hulkfall" / "viewer.js",
+                                    &inputs.viewerScript, error))
+        return false;
+    for (const FileOutput* output : requested) {
+        std::unique_ptr<Output> out = Output::open(options.*output->path, error);
+        if (!out) return false;
+        outputs->fileSinks.push_back(output->makeSink(*out, inputs));
+        outputs->files.push_back(std::move(out));
+    }
+    return true;
+}
+
+int printVersion(standin::Host& host, const std::string& root) {
+    LoadedAddon addon{};
+    std::string error;
+    if (!loadAddon(host, root, &addon, &error)) return complain(kFailure, error);
+    const std::string text = format("hulkfall-sim %s\nmodule %s: date \"%s\", version %d\n",
+                                    HULKFALL_VERSION, addon.modulePath.string().c_str(),
+                                    addon.module->ModuleDate(), addon.module->GetModuleVersion());
+    return writeStandardOutput(text) ? 0 : kFailure;
+}
+
+// Runs the scenario into the outputs and commits them; the exit code.
+int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
+        const Options& options, Outputs& outputs) {
+    const unsigned seed = options.seed ? *options.seed : std::random_device{}();
+    if (!outputs.timelineShown) std::fprintf(stderr, "hulkfall-sim: seed %u\n", seed);
+    const RunStarted start{HULKFALL_VERSION, seed, addon.modulePath.string(), addon.module->ModuleDate(),
+                           addon.module->GetModuleVersion(), scenario};
+    std::vector<std::unique_ptr<RunSink>> sinks;
+    sinks.push_back(makeStderrWarnings());
+    if (outputs.timelineShown)
+        sinks.push_back(options.json ? makeJsonLines(*outputs.standard) : makeTimeline(*outputs.standard));
+    RunControl control;
+    for (const auto& sink : sinks) control.sinks.push_back(sink.get());
+    for (const auto& sink : outputs.fileSinks) control.sinks.push_back(sink.get());
+    std::vector<Output*> all{outputs.standard.get()};
+    for (const auto& file : outputs.files) all.push_back(file.get());
+    control.stopRequested = [&] {
+        for (Output* output : all)
+            if (output->failed()) return true;
+        return false;
+    };
+    Progress progress(!options.noProgress);
+    control.progress = [&](double time, int live, long long steps) { progress.update(time, live, steps); };
+    RunSummary summary;
+    std::string error;
+    const bool ran = runScenario(host, *addon.module, start, control, &summary, &error);
+    progress.clear();
+    if (!ran) return complain(kFailure, error);
+    for (Output* output : all)
+        if (output->readerGone()) exitForClosedPipe();
+    for (Output* output : all)
+        if (!output->commit()) {
+            if (output->readerGone()) exitForClosedPipe();
+            return complain(kFailure, output->error());
+        }
+    if (summary.missedSchedule > 0)
+        std::fprintf(stderr,
+                     "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
+                     "the module's clock; their kicks may not replay\n",
+                     summary.missedSchedule, static_cast<int>(summary.debris.size()));
+    return 0;
+}
 
 }  // namespace
 
@@ -152,94 +241,13 @@ int main(int argc, char** argv) {
     if (options.root.empty()) options.root = defaultRoot().string();
 
     standin::Host host;
+    if (options.version) return printVersion(host, options.root);
     std::string error;
-    LoadedAddon addon{};
-    if (options.version) {
-        if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
-        const std::string text =
-            format("hulkfall-sim %s\nmodule %s: date \"%s\", version %d\n", HULKFALL_VERSION,
-                   addon.modulePath.string().c_str(), addon.module->ModuleDate(),
-                   addon.module->GetModuleVersion());
-        return writeStandardOutput(text) ? 0 : kFailure;
-    }
-
     Scenario scenario;
     if (!resolveScenario(options, &scenario, &error)) return complain(kUsage, error);
-    if (scenario.stepCount() > standin::limits::kMaxSteps)
-        return complain(kUsage, format("a time limit of %g s at steps of %g s would take %.3g steps, "
-                                       "more than the bound of %.0f",
-                                       scenario.timeLimit, scenario.stepLength, scenario.stepCount(),
-                                       standin::limits::kMaxSteps));
-
-    // Outputs: checked and opened before anything runs.
-    std::vector<const FileOutput*> requested;
-    std::vector<std::string> paths;
-    bool timelineShown = true, viewerNeeded = false;
-    for (const FileOutput& output : kFileOutputs) {
-        const std::string& path = options.*output.path;
-        if (path.empty()) continue;
-        requested.push_back(&output);
-        paths.push_back(path);
-        viewerNeeded = viewerNeeded || output.needsViewer;
-        if (isStandardOutput(path)) {
-            if (options.json) return complain(kUsage, "--json and '" + path + "' both want standard output");
-            timelineShown = false;
-        }
-    }
-    if (!checkOutputPaths(paths, &error)) return complain(kUsage, error);
-    SinkInputs inputs{options.frameRate, {}};
-    // The page inlines the viewer the build made; a build without Node.js has none.
-    if (viewerNeeded &&
-        !readViewer(fs::path(options.root) / "share" / "hulkfall" / "viewer.js", &inputs.viewerScript, &error))
-        return complain(kUsage, error);
-    std::vector<OpenedOutput> files;
-    for (const FileOutput* output : requested) {
-        std::unique_ptr<Output> out = Output::open(options.*output->path, &error);
-        if (!out) return complain(kUsage, error);
-        std::unique_ptr<RunSink> sink = output->makeSink(*out, inputs);
-        files.push_back({std::move(out), std::move(sink)});
-    }
-
+    Outputs outputs;
+    if (!openOutputs(options, &outputs, &error)) return complain(kUsage, error);
+    LoadedAddon addon{};
     if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
-
-    const unsigned seed = options.seed ? *options.seed : std::random_device{}();
-    if (!timelineShown) std::fprintf(stderr, "hulkfall-sim: seed %u\n", seed);
-    const RunStarted start{HULKFALL_VERSION, seed, addon.modulePath.string(), addon.module->ModuleDate(),
-                           addon.module->GetModuleVersion(), scenario};
-    std::unique_ptr<Output> standardOutput = Output::standardOutput();
-    std::vector<std::unique_ptr<RunSink>> sinks;
-    sinks.push_back(makeStderrWarnings());
-    if (timelineShown)
-        sinks.push_back(options.json ? makeJsonLines(*standardOutput) : makeTimeline(*standardOutput));
-    std::vector<Output*> outputs{standardOutput.get()};
-    RunControl control;
-    for (const auto& sink : sinks) control.sinks.push_back(sink.get());
-    for (const OpenedOutput& file : files) {
-        control.sinks.push_back(file.sink.get());
-        outputs.push_back(file.out.get());
-    }
-    control.stopRequested = [&] {
-        for (Output* output : outputs)
-            if (output->failed()) return true;
-        return false;
-    };
-    Progress progress(!options.noProgress);
-    control.progress = [&](double time, int live, long long steps) { progress.update(time, live, steps); };
-    RunSummary summary;
-    const bool ran = runScenario(host, *addon.module, start, control, &summary, &error);
-    progress.clear();
-    if (!ran) return complain(kFailure, error);
-    for (Output* output : outputs)
-        if (output->readerGone()) exitForClosedPipe();
-    for (Output* output : outputs)
-        if (!output->commit()) {
-            if (output->readerGone()) exitForClosedPipe();
-            return complain(kFailure, output->error());
-        }
-    if (summary.missedSchedule > 0)
-        std::fprintf(stderr,
-                     "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
-                     "the module's clock; their kicks may not replay\n",
-                     summary.missedSchedule, static_cast<int>(summary.debris.size()));
-    return 0;
+    return run(host, addon, scenario, options, outputs);
 }

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "sinks/csv_sink.h"
 #include "sinks/run_record.h"
 #include "sinks/svg_plot_sink.h"
+#include "sinks/text_format.h"
 #include "standin/addon_files/scenario_file.h"
 
 namespace sandbox {
@@ -64,11 +64,9 @@ CLI::Option* add(CLI::App& app, const Setting& setting, Value* value) {
 // For an option that is unset unless given: the default it stands for.
 template <typename Value>
 CLI::Option* add(CLI::App& app, const Setting& setting, std::optional<Value>* value) {
-    char fallback[32];
-    std::snprintf(fallback, sizeof fallback, "%g", setting.fallback);
     return app.add_option(setting.option, *value, setting.help)
         ->check(within(setting))
-        ->default_str(fallback);
+        ->default_str(format("%g", setting.fallback));
 }
 
 }  // namespace
@@ -120,6 +118,13 @@ bool resolveScenario(const Options& options, standin::Scenario* scenario, std::s
     if (options.stepLength) resolved.stepLength = *options.stepLength;
     if (options.timeLimit) resolved.timeLimit = *options.timeLimit;
     if (options.spacingMs) resolved.spacingMs = *options.spacingMs;
+    if (resolved.stepCount() > standin::limits::kMaxSteps) {
+        *error = format("a time limit of %g s at steps of %g s would take %.3g steps, more than the "
+                        "bound of %.0f",
+                        resolved.timeLimit, resolved.stepLength, resolved.stepCount(),
+                        standin::limits::kMaxSteps);
+        return false;
+    }
     *scenario = std::move(resolved);
     return true;
 }

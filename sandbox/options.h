@@ -55,7 +55,8 @@ void declareOptions(CLI::App& app, Options* options);
 
 // The scenario the options ask for: the file they name, with --step,
 // --time-limit and --spacing-ms over its values, or the built-in one shaped
-// by the options. False, with a message, when the file cannot be read.
+// by the options. False, with a message, when the file cannot be read or
+// the run would take more steps than the bound.
 bool resolveScenario(const Options& options, standin::Scenario* scenario, std::string* error);
 
 }  // namespace sandbox

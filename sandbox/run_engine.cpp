@@ -184,12 +184,11 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
     for (int i = 0; i < group.count; ++i) {
         if (stopRequested()) return true;
         const int index = static_cast<int>(summary_.debris.size());
-        DebrisOutcome outcome;
-        outcome.name = "debris" + std::to_string(index + 1);
-        outcome.released = {group.release.x + across(random_), group.release.y + above(random_),
+        // Reserved for the whole scenario: the names events show stay put.
+        DebrisOutcome& created = summary_.debris.emplace_back();
+        created.name = "debris" + std::to_string(index + 1);
+        created.released = {group.release.x + across(random_), group.release.y + above(random_),
                             group.release.z + across(random_)};
-        summary_.debris.push_back(outcome);
-        const DebrisOutcome& created = summary_.debris.back();
 
         // The module seeds its generator from its own millisecond clock, which
         // starts while the loader runs: created once that window is a whole
@@ -213,9 +212,8 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         VesselCreated event{host_.simTime(), index, created.name, created.released, group.velocity,
                             notices_.takeDirections(), host_.setup(*host_.find(handle)),
                             scheduledMs, true};
-        DebrisOutcome& kept = summary_.debris[index];
-        kept.firstDirection = static_cast<std::uint32_t>(summary_.directions.size());
-        kept.directionCount = static_cast<std::uint32_t>(event.directions.size());
+        created.firstDirection = static_cast<std::uint32_t>(summary_.directions.size());
+        created.directionCount = static_cast<std::uint32_t>(event.directions.size());
         summary_.directions.insert(summary_.directions.end(), event.directions.begin(),
                                    event.directions.end());
         if (scheduled) {
