@@ -2,8 +2,17 @@
 // errors it reports for bad options and a broken add-on tree.
 #include "sandbox_run.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <set>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -195,66 +204,101 @@ TEST(SandboxReportTest, AloneTheRunSaysItEndedAtTheLimitWithTheLastVesselLeft) {
     EXPECT_EQ(end["last_vessel"], "debris1");
 }
 
+// With the clock held, every creation is made in its millisecond: the
+// schedule, and so every kick, follows from the options alone.
 TEST(SandboxReplayTest, TheSeedFixesTheCreationScheduleAndSoEveryKick) {
     auto kicks = [](const std::string& arguments) {
-        const std::vector<json> created = eventsNamed(jsonLines(runSandbox(arguments).out), "created");
+        const SandboxRun run = runSandbox(arguments, "", SandboxClock::Held);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
         std::vector<json> seen;
-        for (const json& c : created) {
-            if (!c["on_schedule"].get<bool>()) return std::vector<json>{};  // a busy machine: no verdict
+        for (const json& c : eventsNamed(jsonLines(run.out), "created")) {
+            EXPECT_TRUE(c["on_schedule"].get<bool>()) << c;
             seen.push_back({c["scheduled_ms"], c["position"], c["thruster_directions"]});
         }
         return seen;
     };
-    // A busy machine may make a creation miss its millisecond; the program
-    // says so, and a few tries find a pair of runs where none did.
-    std::vector<json> first, second;
-    for (int attempt = 0; attempt < 5 && (first.empty() || second.empty()); ++attempt) {
-        first = kicks("--json --seed 9 -n 8 --spacing-ms 3");
-        second = kicks("--json --seed 9 -n 8 --spacing-ms 3");
-    }
-    if (first.empty() || second.empty()) GTEST_SKIP() << "creations kept missing their millisecond";
+    const std::vector<json> first = kicks("--json --seed 9 -n 8 --spacing-ms 3");
+    const std::vector<json> second = kicks("--json --seed 9 -n 8 --spacing-ms 3");
     ASSERT_EQ(first.size(), 8u);
     EXPECT_EQ(first, second);
     for (int k = 0; k < 8; ++k) EXPECT_EQ(first[k][0], 1 + 3 * k);
+    // Creations a millisecond apart reseed the module's generator with other
+    // numbers: not every kick is the same.
+    std::set<std::string> directions;
+    for (const json& k : first) directions.insert(k[2].dump());
+    EXPECT_GT(directions.size(), 1u);
 }
 
+// The run's CSV goes to a FIFO that nobody reads, so the run stops for
+// good once the FIFO is full, early in the run: the JSON lines it wrote
+// before then reach the reader only if each went out on its own.
 TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly) {
-    // 200 creations 5 ms apart take a second: the first line must come
-    // while the rest are still being made.
-    const std::string command = std::string(HULKFALL_SIM) +
-                                " --json -n 200 --spacing-ms 5 --csv " +
-                                (scratchFolder() / "t.csv").string() + " 2>" +
-                                (scratchFolder() / "err").string();
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const fs::path csv = scratchFolder() / "stalled.csv";
+    ASSERT_EQ(mkfifo(csv.c_str(), 0600), 0);
+    const int csvReader = open(csv.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
+    ASSERT_GE(csvReader, 0);
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
+    const fs::path err = scratchFolder() / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, lines[1], 1);
+    posix_spawn_file_actions_addclose(&actions, lines[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {HULKFALL_SIM, "--json", "--alone", "-n", "1",
+                                          "--time-limit", "1000", "--csv", csv.string()};
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, HULKFALL_SIM, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // A failed check below leaves no stalled run behind.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+    close(lines[1]);
+    // A program that held its lines back would leave this waiting for good:
+    // a minute without a line is the verdict, not a matter of speed.
+    pollfd ready{lines[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no line while the run stalled on its CSV";
+    FILE* out = fdopen(lines[0], "r");
+    ASSERT_NE(out, nullptr);
     char line[4096];
-    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
     EXPECT_EQ(json::parse(line)["event"], "run");
-    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
     EXPECT_EQ(json::parse(line)["event"], "created");
-    const int status = pclose(pipe);  // closes the reading end first
-    // Killed by SIGPIPE, as seen directly or through the shell.
-    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) ||
-                (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE))
-        << status;
-    EXPECT_EQ(slurp(scratchFolder() / "err"), "");
+    std::fclose(out);  // the reader goes away...
+    close(csvReader);  // ...and the stalled write fails
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    EXPECT_EQ(slurp(err), "");
     for (const auto& entry : fs::directory_iterator(scratchFolder()))
-        EXPECT_EQ(entry.path().filename(), "err") << "left behind: " << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "err" || entry.path().filename() == "stalled.csv")
+            << "left behind: " << entry.path();
 }
 
 // On a terminal (a pseudo-terminal that script(1) makes), a long run shows
-// its progress on stderr, unless told not to.
+// its progress on stderr, unless told not to. The second creation is made a
+// second after the first on the held clock, so the run is past the progress
+// line's first half second by construction, whatever the machine's speed.
 TEST(SandboxStreamTest, ALongRunOnATerminalShowsProgressUnlessToldNotTo) {
     auto onTerminal = [](const std::string& extra) {
         const fs::path typescript = scratchFolder() / "terminal.out";
-        const std::string command = "script -qec \"" + std::string(HULKFALL_SIM) +
-                                    " --alone -n 1 --time-limit 50000 --seed 1 " + extra +
-                                    " >/dev/null\" /dev/null >" + typescript.string();
+        const std::string command = "script -qec \"" + heldClockPrefix() + std::string(HULKFALL_SIM) +
+                                    " --alone -n 2 --spacing-ms 1000 --time-limit 1 --seed 1 " +
+                                    extra + " >/dev/null\" /dev/null >" + typescript.string();
         EXPECT_EQ(std::system(command.c_str()), 0);
         return slurp(typescript);
     };
     const std::string shown = onTerminal("");
-    EXPECT_NE(shown.find("1 debris live, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 debris live, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" steps/s"), std::string::npos) << shown;
     EXPECT_EQ(onTerminal("--no-progress").find("debris live"), std::string::npos);
 }

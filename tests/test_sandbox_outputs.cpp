@@ -95,12 +95,15 @@ struct UsageCase {
     const char* name;
     std::string (*arguments)(const fs::path& folder);
     const char* message;
+    bool needsViewer = false;
 };
 
 class OutputUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 // Refused before anything runs: exit 2, one line, nothing written.
 TEST_P(OutputUsageTest, IsRefusedBeforeTheRun) {
+    if (GetParam().needsViewer && !VIEWER_BUILT)
+        GTEST_SKIP() << "the viewer was not built: --html is refused before its file is looked at";
     const fs::path folder = scratchFolder();
     fs::create_directories(folder / "dir");
     std::ofstream(folder / "same.csv") << "kept\n";
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "name the same file"},
         UsageCase{"PageInAFolderThatIsNot",
                   [](const fs::path& f) { return "--html " + (f / "none" / "page.html").string(); },
-                  "page.html"},
+                  "page.html", true},
         UsageCase{"PageWithoutTheViewer",
                   [](const fs::path& f) { return "--root " + (f / "dir").string() + " --html " + (f / "page.html").string(); },
                   "--html is not available"}),
