@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "handles.h"
 #include "module_test.h"
 #include "test_seed.h"
 
@@ -70,15 +71,64 @@ TEST_F(HostMisuseTest, AHundredThousandInstances) {
     for (OBJHANDLE d : debris) EXPECT_EQ(host.find(d), nullptr);
 }
 
+// The index a handle names, without its generation.
+std::uintptr_t indexBits(const void* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle) & standin::handle_bits::kIndexMask;
+}
+
 TEST_F(HostMisuseTest, StaleHandlesFindNothingAfterTheirSlotIsReused) {
     OBJHANDLE first = create("first");
     host.destroyVessel(first);
     host.step(0.01);  // frees the slot
     OBJHANDLE second = create("second");
+    ASSERT_EQ(indexBits(first), indexBits(second)) << "the slot was not reused";
     EXPECT_NE(first, second);
     EXPECT_EQ(host.find(first), nullptr);
     EXPECT_FALSE(oapiDeleteVessel(first, nullptr));
     EXPECT_NE(host.find(second), nullptr);
+}
+
+// A module that keeps the tank, thruster and stream handles of a vessel that
+// is gone, and passes them for another vessel that took over their indices,
+// reaches nothing of the other vessel's.
+TEST_F(HostTest, StaleTankThrusterAndStreamHandlesReachNothing) {
+    const VECTOR3 origin{0, 0, 0}, ahead{0, 0, 1};
+    const PARTICLESTREAMSPEC spec{};
+    const OBJHANDLE gone = host.addPlainVessel("gone");
+    const VESSEL old(gone, 1);
+    const PROPELLANT_HANDLE oldTank = old.CreatePropellantResource(10, -1, 1);
+    const THRUSTER_HANDLE oldThruster = old.CreateThruster(origin, ahead, 100, oldTank, 1000, 0, 0);
+    const PSTREAM_HANDLE oldStream = old.AddExhaustStream(oldThruster, origin, &spec);
+    host.destroyVessel(gone);
+    host.step(0.01);  // frees the slot and every index the vessel held
+
+    const OBJHANDLE kept = host.addPlainVessel("kept");
+    const VESSEL now(kept, 1);
+    const PROPELLANT_HANDLE tank = now.CreatePropellantResource(10, -1, 1);
+    const THRUSTER_HANDLE thruster = now.CreateThruster(origin, ahead, 100, tank, 1000, 0, 0);
+    const PSTREAM_HANDLE stream = now.AddExhaustStream(thruster, origin, &spec);
+    ASSERT_EQ(indexBits(oldTank), indexBits(tank)) << "the tank's index was not reused";
+    ASSERT_EQ(indexBits(oldThruster), indexBits(thruster)) << "the thruster's index was not reused";
+    ASSERT_EQ(indexBits(oldStream), indexBits(stream)) << "the stream's index was not reused";
+    EXPECT_NE(oldStream, stream);
+
+    host.log().clear();
+    now.SetThrusterLevel(oldThruster, 1);
+    now.SetThrusterDir(oldThruster, {1, 0, 0});
+    EXPECT_EQ(now.AddExhaustStream(oldThruster, origin, &spec), nullptr);
+    const THRUSTER_HANDLE fed = now.CreateThruster(origin, ahead, 100, oldTank, 1000, 0, 0);
+    EXPECT_EQ(host.log().textsFor(kept),
+              (std::vector<std::string>{
+                  "SetThrusterLevel(?, 1)", "SetThrusterDir(?, (1, 0, 0))",
+                  "AddExhaustStream(?, (0, 0, 0), " + standin::formatStream(spec) + ")",
+                  "CreateThruster((0, 0, 0), (0, 0, 1), 100, ?, 1000, 0, 0)"}));
+    const std::vector<standin::ThrusterView> thrusters = host.thrusters(*host.find(kept));
+    ASSERT_EQ(thrusters.size(), 2u);
+    EXPECT_EQ(thrusters[0].level, 0);
+    EXPECT_EQ(standin::formatVector(thrusters[0].direction), "(0, 0, 1)");
+    EXPECT_EQ(thrusters[1].tankId, 0) << "a stale tank handle fed the new thruster";
+    EXPECT_NE(fed, nullptr);
+    EXPECT_EQ(host.streams(*host.find(kept)).size(), 1u);
 }
 
 }  // namespace

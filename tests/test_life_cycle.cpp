@@ -206,16 +206,38 @@ TEST_F(LifeCycleTest, BothRulesAskInOneStepAndTheHostRemovesOnce) {
     EXPECT_TRUE(callsDuring(debris, standin::Operation::clbkPostStep).empty());  // no callback after exit
 }
 
-TEST_F(LifeCycleTest, StepArgumentsOtherThanTheLengthAreNotRead) {
+struct StepArguments {
+    const char* label;
+    double pre[3], post[3];  // simulation time, step length, date
+    bool removed;            // in the next step, by the time rule
+};
+
+void PrintTo(const StepArguments& c, std::ostream* out) { *out << c.label; }
+
+class StepArgumentTest : public LifeCycleTest, public ::testing::WithParamInterface<StepArguments> {};
+
+// Any argument but clbkPostStep's length, were it added to the shared clock,
+// would put the clock past 6000 s: the last case shows that this would show.
+TEST_P(StepArgumentTest, OnlyThePostStepLengthAdvancesTheSharedClock) {
+    const StepArguments& c = GetParam();
     host.addPlainVessel("user");
     OBJHANDLE debris = create("debris");
     VESSEL2& instance = *host.instance(debris);
-    const double nan = std::nan("");
-    instance.clbkPreStep(nan, 1e9, nan);  // a length read here would matter below
-    instance.clbkPostStep(nan, 6000, nan);
+    instance.clbkPreStep(c.pre[0], c.pre[1], c.pre[2]);
+    instance.clbkPostStep(c.post[0], c.post[1], c.post[2]);
     host.step(0);
-    EXPECT_FALSE(gone(debris));
+    EXPECT_EQ(gone(debris), c.removed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepArgumentTest,
+    ::testing::Values(StepArguments{"PreStepSimulationTime", {1e9, 0, 0}, {0, 0, 0}, false},
+                      StepArguments{"PreStepLength", {0, 1e9, 0}, {0, 0, 0}, false},
+                      StepArguments{"PreStepDate", {0, 0, 1e9}, {0, 0, 0}, false},
+                      StepArguments{"PostStepSimulationTime", {0, 0, 0}, {1e9, 0, 0}, false},
+                      StepArguments{"PostStepDate", {0, 0, 0}, {0, 0, 1e9}, false},
+                      StepArguments{"PostStepLength", {0, 0, 0}, {0, 6001, 0}, true}),
+    [](const ::testing::TestParamInfo<StepArguments>& info) { return std::string(info.param.label); });
 
 TEST_F(LifeCycleTest, ReloadingStartsTheSharedClockAtZero) {
     create("debris");

@@ -89,6 +89,20 @@ TEST(PhysicsTest, FallsToTheGroundAndFrictionBringsItToRest) {
     EXPECT_EQ(d.report.airspeed, 0);  // 2 m/s against 0.5 g of friction: still within 0.5 s
 }
 
+// On the ground, sliding loses the coefficient x g of speed every second,
+// in the direction it slides, until it stops.
+TEST(PhysicsTest, SlidingSlowsByTheFrictionCoefficientTimesGravity) {
+    DebrisLike d({1, 0, 0}, 0);
+    d.thruster.level = 0;
+    d.body.velocity = {3, 0, 4};  // 5 m/s along the ground
+    d.advance(0.1);
+    ASSERT_TRUE(d.report.groundContact);
+    const double expected = 5 - 0.5 * 9.81 * 0.1;
+    EXPECT_NEAR(d.report.airspeed, expected, 1e-12);
+    EXPECT_NEAR(d.body.velocity.x, 3 * expected / 5, 1e-12);
+    EXPECT_NEAR(d.body.velocity.z, 4 * expected / 5, 1e-12);
+}
+
 TEST(PhysicsTest, StepsThatAreNotPositiveAndFiniteChangeNothing) {
     for (double step : {0.0, -1.0, double(NAN), double(INFINITY)}) {
         DebrisLike d({1, 0, 0}, 10);

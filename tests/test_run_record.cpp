@@ -90,6 +90,39 @@ TEST(RunRecordTest, HoldsTheEventsOfJsonASetupPerDebrisAndFramesThatAddUp) {
     for (std::uint32_t d : sampled) expected += strides.at(d);
     EXPECT_EQ(values.size(), expected);
     EXPECT_EQ(first[1] - first[0], 4u);  // every debris in the first frame
+
+    // The first frame is each debris as created: where the run put it, at
+    // rest, both thrusters full, both tanks full; later frames burn the tanks.
+    std::vector<json> created;
+    for (const json& e : events)
+        if (e["event"] == "created") created.push_back(e);
+    ASSERT_EQ(created.size(), 4u);
+    std::size_t offset = 0;
+    std::vector<std::vector<float>> masses(4);
+    for (std::size_t s = 0; s < sampled.size(); ++s) {
+        const std::uint32_t d = sampled[s];
+        const json& setup = debris[d];
+        const std::size_t thrusters = setup["thrusters"].size(), tanks = setup["tanks"].size();
+        const float* v = values.data() + offset;
+        if (s < first[1]) {
+            SCOPED_TRACE("debris " + std::to_string(d));
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(v[k], static_cast<float>(created[d]["position"][k].get<double>()));
+                EXPECT_EQ(v[3 + k], 0.0f);
+            }
+            for (std::size_t t = 0; t < thrusters; ++t) EXPECT_EQ(v[6 + t], 1.0f);
+            for (std::size_t t = 0; t < tanks; ++t)
+                EXPECT_EQ(v[6 + thrusters + t], setup["tanks"][t]["capacity"].get<float>());
+        }
+        EXPECT_GE(v[1], 0.0f) << "below the ground in sample " << s;
+        const float mass = v[6 + thrusters];
+        if (!masses[d].empty()) {
+            EXPECT_LE(mass, masses[d].back()) << "a tank filled up in sample " << s;
+        }
+        masses[d].push_back(mass);
+        offset += 6 + thrusters + tanks;
+    }
+    for (const std::vector<float>& m : masses) EXPECT_LT(m.back(), m.front());  // the burst burnt
 }
 
 // The record's text cannot end the script element that holds it.

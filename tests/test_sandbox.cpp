@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cmath>
+#include <map>
 #include <set>
 
 extern char** environ;
@@ -89,6 +91,60 @@ TEST(SandboxTest, TheTimeRuleFiresAtTheStepTheSharedClockPredicts) {
         EXPECT_FALSE(r.contains("airspeed"));
     }
     EXPECT_TRUE(eventsNamed(lines, "ground_contact").empty());
+}
+
+// The CSV's numbers are the run's: a row at creation where --json says the
+// debris was released, a row at first contact at ground level going as fast
+// as --json says, and a last row where the debris was when it went.
+TEST(SandboxTest, TheCsvRowsAreTheRunsOwnNumbers) {
+    const fs::path csvPath = scratchFolder() / "t.csv";
+    const SandboxRun run = runSandbox("--seed 4 -n 3 --json --csv " + csvPath.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::pair<std::string, std::string>, std::vector<double>> rows;  // by vessel and time
+    std::map<std::string, std::vector<double>> last;
+    std::istringstream csv(slurp(csvPath));
+    std::string line;
+    std::getline(csv, line);
+    while (std::getline(csv, line)) {
+        std::istringstream fields(line);
+        std::string time, vessel, number;
+        std::getline(fields, time, ',');
+        std::getline(fields, vessel, ',');
+        std::vector<double> numbers;
+        while (std::getline(fields, number, ',')) numbers.push_back(std::stod(number));
+        ASSERT_EQ(numbers.size(), 4u) << line;
+        rows[{vessel, time}] = numbers;
+        last[vessel] = numbers;
+    }
+    auto near = [](double csvValue, double jsonValue) {
+        return std::fabs(csvValue - jsonValue) <= 1e-8 * std::max(1.0, std::fabs(jsonValue));
+    };
+    auto key = [](const json& e) {  // the time as the CSV prints it
+        char time[32];
+        std::snprintf(time, sizeof time, "%.9g", e["time"].get<double>());
+        return std::make_pair(e["vessel"].get<std::string>(), std::string(time));
+    };
+    const std::vector<json> lines = jsonLines(run.out);
+    int checked = 0;
+    for (const json& e : eventsNamed(lines, "created")) {
+        const std::vector<double>& row = rows.at({e["vessel"].get<std::string>(), "0"});
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(near(row[k], e["position"][k])) << e << " vs " << row[k];
+        EXPECT_EQ(row[3], 0);
+        ++checked;
+    }
+    for (const json& e : eventsNamed(lines, "ground_contact")) {
+        const auto found = rows.find(key(e));
+        ASSERT_NE(found, rows.end()) << e;
+        EXPECT_EQ(found->second[1], 0) << e;
+        EXPECT_TRUE(near(found->second[3], e["speed_after"])) << e;
+        ++checked;
+    }
+    for (const json& s : eventsNamed(lines, "summary")) {
+        const std::vector<double>& row = last.at(s["vessel"]);
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(near(row[k], s["last_position"][k])) << s;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 9);
 }
 
 TEST(SandboxTest, WritesTrajectoriesAndAPlot) {
