@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,10 +36,29 @@ const bool g_installed = __sanitizer_install_malloc_and_free_hooks(onAllocate, o
 
 namespace allocation_meter {
 
-void start() {
+// Whether the hooks see allocations at all, tried once on an allocation of
+// the meter's own: without them every bound would hold trivially.
+bool hooksCount() {
+    if (!g_installed) return false;
     g_held = 0;
     g_peak = 0;
-    g_metering = g_installed;
+    g_metering = true;
+    void* volatile probe = std::malloc(4096);
+    std::free(probe);
+    g_metering = false;
+    return g_peak.load() >= 4096;
+}
+
+void start() {
+    static const bool counting = hooksCount();
+    if (!counting) {
+        std::fprintf(stderr, "allocation meter: the sanitizer's allocation hooks count nothing, so "
+                             "no memory bound can be checked\n");
+        std::abort();
+    }
+    g_held = 0;
+    g_peak = 0;
+    g_metering = true;
 }
 
 std::size_t peakSinceStart() { return static_cast<std::size_t>(std::max(0LL, g_peak.load())); }

@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,13 +41,15 @@ std::vector<std::string> strayFiles(const fs::path& folder, const std::vector<st
 
 TEST(SandboxOutputTest, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkStays) {
     const fs::path folder = scratchFolder();
-    std::ofstream(folder / "target.csv") << "stale\n";
-    fs::create_symlink("target.csv", folder / "link.csv");
+    fs::create_directories(folder / "elsewhere");
+    std::ofstream(folder / "elsewhere" / "target.csv") << "stale\n";
+    fs::create_symlink("elsewhere/target.csv", folder / "link.csv");
     const SandboxRun run = runSandbox("--seed 1 -n 2 --csv " + (folder / "link.csv").string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.csv")));
-    EXPECT_TRUE(startsWith(slurp(folder / "target.csv"), kCsvHeader));
-    EXPECT_EQ(strayFiles(folder, {"target.csv", "link.csv"}), std::vector<std::string>{});
+    EXPECT_TRUE(startsWith(slurp(folder / "elsewhere" / "target.csv"), kCsvHeader));
+    EXPECT_EQ(strayFiles(folder, {"elsewhere", "link.csv"}), std::vector<std::string>{});
+    EXPECT_EQ(strayFiles(folder / "elsewhere", {"target.csv"}), std::vector<std::string>{});
 }
 
 TEST(SandboxOutputTest, AFifoIsWrittenInPlaceAndStaysAFifo) {
@@ -61,13 +63,15 @@ TEST(SandboxOutputTest, AFifoIsWrittenInPlaceAndStaysAFifo) {
     EXPECT_EQ(strayFiles(scratchFolder(), {"stream.csv"}), std::vector<std::string>{});
 }
 
+// The null device, reached through a link of the test's own: written in
+// place, never replaced, the link left as it was.
 TEST(SandboxOutputTest, ACharacterDeviceIsWrittenAndNeverReplaced) {
     const fs::path device = scratchFolder() / "null";
-    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-        GTEST_SKIP() << "making a device needs root";
+    fs::create_symlink("/dev/null", device);
     const SandboxRun run = runSandbox("--seed 1 -n 2 --csv " + device.string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(device)));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(strayFiles(scratchFolder(), {"null"}), std::vector<std::string>{});
 }
 
@@ -190,24 +194,41 @@ pid_t spawnSandbox(std::vector<std::string> arguments) {
     return pid;
 }
 
+// Waits, however long it takes, until the folder holds a file the run made
+// besides those expected there, or the run has ended; false in the second case.
+bool waitForTemporary(const fs::path& folder, const std::vector<std::string>& expected, pid_t pid) {
+    while (strayFiles(folder, expected).empty()) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 class InterruptTest : public ::testing::TestWithParam<int> {};
 
+// The CSV goes through a link to another folder: its temporary file sits
+// beside the target, where the rename into place cannot cross filesystems.
+// The run spends half a minute making its debris a second apart, with its
+// outputs open and little written: the signal comes within that.
 TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
     const fs::path folder = scratchFolder();
-    const pid_t pid = spawnSandbox({"--alone", "-n", "1", "--time-limit", "1000000", "--csv",
-                                    (folder / "t.csv").string(), "--plot", (folder / "p.svg").string()});
+    fs::create_directories(folder / "elsewhere");
+    std::ofstream(folder / "elsewhere" / "t.csv") << "kept\n";
+    fs::create_symlink("elsewhere/t.csv", folder / "link.csv");
+    const pid_t pid = spawnSandbox({"-n", "30", "--spacing-ms", "1000", "--time-limit", "1", "--csv",
+                                    (folder / "link.csv").string(), "--plot", (folder / "p.svg").string()});
     ASSERT_GT(pid, 0);
-    // Both temporary files exist once the run is under way.
-    for (int waited = 0; strayFiles(folder, {}).size() < 2 && waited < 10000; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(strayFiles(folder, {}).size(), 2u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitForTemporary(folder / "elsewhere", {"t.csv"}, pid)) << "the run ended first";
+    ASSERT_TRUE(waitForTemporary(folder, {"elsewhere", "link.csv"}, pid)) << "the run ended first";
+    EXPECT_EQ(strayFiles(folder, {"elsewhere", "link.csv"}).size(), 1u);  // the plot's alone
     kill(pid, GetParam());
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
-    EXPECT_EQ(strayFiles(folder, {}), std::vector<std::string>{});
+    EXPECT_EQ(strayFiles(folder, {"elsewhere", "link.csv"}), std::vector<std::string>{});
+    EXPECT_EQ(strayFiles(folder / "elsewhere", {"t.csv"}), std::vector<std::string>{});
+    EXPECT_EQ(slurp(folder / "elsewhere" / "t.csv"), "kept\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
