@@ -1,7 +1,7 @@
 // The replay page: reads the record inlined in the page and shows the run.
 // A record that cannot be read is a message on the page, never a blank one.
 import uplotStyle from 'uplot/dist/uPlot.min.css';
-import { readRecord, isLive, RecordError } from './record.js';
+import { readRecord, isLive, stateAt, RecordError } from './record.js';
 import { Scene } from './scene.js';
 import { Charts } from './charts.js';
 import { fillEvents, fillInfo } from './panels.js';
@@ -195,6 +195,8 @@ function start() {
     select,
     liveDebris: () => tracks.filter((t) => isLive(t, time)).map((t) => t.name),
     particleCounts: () => scene.particleCounts(),
+    debrisDrawn: () => scene.debrisDrawn(),
+    canvasPoints: () => tracks.filter((t) => isLive(t, time)).map((t) => scene.canvasPoint(stateAt(t, time).position)),
     drawCalls: () => scene.drawCalls(),
     frameCosts: () => frameCosts.slice(),
   };

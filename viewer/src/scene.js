@@ -322,6 +322,21 @@ export class Scene {
     return true;
   }
 
+  // What the last frame gave the GPU of the debris: for each instanced
+  // draw, meshes or boxes, how many instances it drew.
+  debrisDrawn() {
+    return this.debrisDraws.map(({ draw, scaled }) => ({ kind: scaled ? 'box' : 'mesh', instances: draw.count }));
+  }
+
+  // Where a point of the scene lands on the canvas, in its pixels from the
+  // top left; null behind the camera.
+  canvasPoint([x, y, z]) {
+    const v = new THREE.Vector3(x, y, z).project(this.camera);
+    if (v.z > 1) return null;
+    const { width, height } = this.renderer.domElement;
+    return { x: Math.round((v.x + 1) / 2 * width), y: Math.round((1 - v.y) / 2 * height) };
+  }
+
   particleCounts() {
     return [...this.streamKinds.values()].map((k) => ({
       number: k.number, lifetime: k.stream.lifetime, size: k.stream.size, drawn: k.drawn }));

@@ -37,6 +37,21 @@ const drawnPixels = (page) => page.evaluate(() => {
     if (Math.abs(data[i] - background[0]) + Math.abs(data[i + 1] - background[1]) + Math.abs(data[i + 2] - background[2]) > 24) drawn++;
   return drawn;
 });
+// The brightness (0 to 255) of the scene's pixels at canvas points.
+const brightnessAt = (page, points) => page.evaluate((at) => {
+  const source = document.querySelector('#scene canvas');
+  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
+  const context = copy.getContext('2d');
+  context.drawImage(source, 0, 0);
+  return at.map(({ x, y }) => {
+    const [r, g, b] = context.getImageData(x, y, 1, 1).data;
+    return (r + g + b) / 3;
+  });
+}, points);
+// The ground and its grid are darker than this; the burst is far brighter.
+const kLit = 100;
+const instancesDrawn = (page) => page.evaluate(() =>
+  hulkfall.debrisDrawn().reduce((sum, d) => sum + d.instances, 0));
 const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const burstKind = (counts) => counts.reduce((a, b) => (b.lifetime < a.lifetime ? b : a));
 
@@ -59,6 +74,13 @@ test('within the burst its particles are drawn; after the last removal no debris
   const burst = burstKind(await page.evaluate(() => hulkfall.particleCounts()));
   assert.ok(burst.drawn > 0, `burst particles drawn: ${burst.drawn}`);
   assert.equal((await page.evaluate(() => hulkfall.liveDebris())).length, 5);
+  assert.equal(await instancesDrawn(page), 2 * 5, 'each debris in both groups of its mesh');
+  // Where each debris is on the canvas, the burst lights it up: ground and
+  // grid alone would leave those pixels dark.
+  const points = await page.evaluate(() => hulkfall.canvasPoints());
+  assert.equal(points.filter((p) => p !== null).length, 5);
+  const lit = await brightnessAt(page, points);
+  assert.ok(lit.every((b) => b > kLit), `brightness at the debris: ${lit}`);
   const pixels = await drawnPixels(page);
   assert.ok(pixels > 10000, `pixels drawn: ${pixels}`);
   await page.screenshot({ path: join(work, 'burst.png') });
@@ -66,6 +88,7 @@ test('within the burst its particles are drawn; after the last removal no debris
   await page.evaluate((t) => hulkfall.setTime(t), lastRemoval);
   await settle(page);
   assert.deepEqual(await page.evaluate(() => hulkfall.liveDebris()), []);
+  assert.equal(await instancesDrawn(page), 0, 'debris instances given to the GPU');
   assert.equal(burstKind(await page.evaluate(() => hulkfall.particleCounts())).drawn, 0);
   await page.screenshot({ path: join(work, 'after_last_removal.png') });
   await page.close();
@@ -146,6 +169,9 @@ test('a mesh the host could not read is drawn as a box, with the host warning on
   assert.match(await page.$eval('#warnings', (w) => w.textContent), /cannot read the mesh file/);
   assert.match(await page.$eval('#info', (t) => t.textContent), /not read, drawn as a box/);
   await settle(page);
+  const live = (await page.evaluate(() => hulkfall.liveDebris())).length;
+  assert.ok(live > 0);
+  assert.deepEqual(await page.evaluate(() => hulkfall.debrisDrawn()), [{ kind: 'box', instances: live }]);
   assert.ok(await drawnPixels(page) > 10000);
   await page.screenshot({ path: join(work, 'no_mesh.png') });
   await page.close();
