@@ -291,10 +291,12 @@ TEST(SandboxReplayTest, TheSeedFixesTheCreationScheduleAndSoEveryKick) {
 TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly) {
     const fs::path csv = scratchFolder() / "stalled.csv";
     ASSERT_EQ(mkfifo(csv.c_str(), 0600), 0);
-    const int csvReader = open(csv.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
+    // Neither end may reach the run: its own copy of the FIFO's reading end
+    // would keep its stalled write from ever failing.
+    const int csvReader = open(csv.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read
     ASSERT_GE(csvReader, 0);
     int lines[2];
-    ASSERT_EQ(pipe(lines), 0);
+    ASSERT_EQ(pipe2(lines, O_CLOEXEC), 0);
     const fs::path err = scratchFolder() / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
