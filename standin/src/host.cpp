@@ -78,25 +78,31 @@ VesselSetup Host::setup(const VesselEntry& vessel) const {
     return setup;
 }
 
+namespace {
+// A view of the vessel through the simulation's reader for its slot; empty
+// for a vessel that is gone.
+template <typename Read>
+auto viewOf(const Simulation& simulation, const VesselEntry& vessel, Read read) {
+    const std::uint32_t slot = slotOf(simulation, vessel);
+    return slot == kNoIndex ? decltype(read(slot)){} : read(slot);
+}
+}  // namespace
+
 std::vector<TankView> Host::tanks(const VesselEntry& vessel) const {
-    const std::uint32_t slot = slotOf(*simulation_, vessel);
-    return slot == kNoIndex ? std::vector<TankView>{} : simulation_->tanks(slot);
+    return viewOf(*simulation_, vessel, [&](std::uint32_t slot) { return simulation_->tanks(slot); });
 }
 std::vector<ThrusterView> Host::thrusters(const VesselEntry& vessel) const {
-    const std::uint32_t slot = slotOf(*simulation_, vessel);
-    return slot == kNoIndex ? std::vector<ThrusterView>{} : simulation_->thrusters(slot);
+    return viewOf(*simulation_, vessel, [&](std::uint32_t slot) { return simulation_->thrusters(slot); });
 }
 std::vector<StreamView> Host::streams(const VesselEntry& vessel) const {
-    const std::uint32_t slot = slotOf(*simulation_, vessel);
-    return slot == kNoIndex ? std::vector<StreamView>{} : simulation_->streams(slot);
+    return viewOf(*simulation_, vessel, [&](std::uint32_t slot) { return simulation_->streams(slot); });
 }
 std::vector<MeshView> Host::meshes(const VesselEntry& vessel) const {
-    const std::uint32_t slot = slotOf(*simulation_, vessel);
-    return slot == kNoIndex ? std::vector<MeshView>{} : simulation_->meshes(slot);
+    return viewOf(*simulation_, vessel, [&](std::uint32_t slot) { return simulation_->meshes(slot); });
 }
 std::vector<VECTOR3> Host::touchdownPoints(const VesselEntry& vessel) const {
-    const std::uint32_t slot = slotOf(*simulation_, vessel);
-    return slot == kNoIndex ? std::vector<VECTOR3>{} : simulation_->touchdownPoints(slot);
+    return viewOf(*simulation_, vessel,
+                  [&](std::uint32_t slot) { return simulation_->touchdownPoints(slot); });
 }
 
 CallLog& Host::log() { return simulation_->log(); }
