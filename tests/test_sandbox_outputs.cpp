@@ -102,6 +102,8 @@ struct UsageCase {
     bool needsViewer = false;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
 class OutputUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
 // Refused before anything runs: exit 2, one line, nothing written.
