@@ -29,6 +29,7 @@
 #include "standin/addon_files/bounded_file.h"
 #include "standin/addon_files/class_config.h"
 #include "standin/addon_files/plain_name.h"
+#include "standin/crash_guard.h"
 #include "standin/host.h"
 
 namespace fs = std::filesystem;
@@ -131,13 +132,43 @@ struct Outputs {
     std::vector<std::unique_ptr<RunSink>> fileSinks;
 };
 
+// The files a run reads, which no output may name, each with what it is.
+std::vector<std::pair<fs::path, std::string>> inputsOf(const Options& options) {
+    const fs::path root = options.root;
+    std::vector<std::pair<fs::path, std::string>> inputs = {
+        {root / "Config" / "Vessels" / "Hulkfall.cfg", "the class configuration"},
+        {root / "share" / "hulkfall" / "viewer.js", "the viewer's script"}};
+    if (options.scenarioPath)
+        inputs.push_back({options.scenarioPath->empty()
+                              ? root / "Scenarios" / "Hulkfall" / "default.toml"
+                              : fs::path(*options.scenarioPath),
+                          "the scenario"});
+    // The module and the meshes it may ask for.
+    for (const auto& [folder, what] : {std::pair{"Modules", "a module"}, std::pair{"Meshes", "a mesh"}}) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(root / folder, ignored))
+            if (entry.is_regular_file(ignored)) inputs.push_back({entry.path(), what});
+    }
+    return inputs;
+}
+
 bool openOutputs(const Options& options, Outputs* outputs, std::string* error) {
     std::vector<const FileOutput*> requested;
     std::vector<std::string> paths;
     bool viewerNeeded = false;
+    const std::vector<std::pair<fs::path, std::string>> read = inputsOf(options);
     for (const FileOutput& output : kFileOutputs) {
-        const std::string& path = options.*output.path;
-        if (path.empty()) continue;
+        if (!(options.*output.path)) continue;
+        const std::string& path = *(options.*output.path);
+        if (path.empty()) {
+            *error = std::string(output.option) + ": no file named";
+            return false;
+        }
+        for (const auto& [input, what] : read)
+            if (!isStandardOutput(path) && sameFile(path, input.string())) {
+                *error = "'" + path + "' is " + what + " the run reads (" + output.option + ")";
+                return false;
+            }
         requested.push_back(&output);
         paths.push_back(path);
         viewerNeeded = viewerNeeded || output.needsViewer;
@@ -156,7 +187,7 @@ bool openOutputs(const Options& options, Outputs* outputs, std::string* error) {
                                     &inputs.viewerScript, error))
         return false;
     for (const FileOutput* output : requested) {
-        std::unique_ptr<Output> out = Output::open(options.*output->path, error);
+        std::unique_ptr<Output> out = Output::open(*(options.*output->path), error);
         if (!out) return false;
         outputs->fileSinks.push_back(output->makeSink(*out, inputs));
         outputs->files.push_back(std::move(out));
@@ -202,13 +233,16 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
     const bool ran = runScenario(host, *addon.module, start, control, &summary, &error);
     progress.clear();
     if (!ran) return complain(kFailure, error);
+    // Every output whole before any is put in place.
     for (Output* output : all)
         if (output->readerGone()) exitForClosedPipe();
     for (Output* output : all)
-        if (!output->commit()) {
+        if (!output->finish()) {
             if (output->readerGone()) exitForClosedPipe();
             return complain(kFailure, output->error());
         }
+    for (Output* output : all)
+        if (!output->publish()) return complain(kFailure, output->error());
     if (summary.missedSchedule > 0)
         std::fprintf(stderr,
                      "hulkfall-sim: warning: %d of %d creations may have missed their millisecond on "
@@ -227,6 +261,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     installSignalHandling();
+    standin::setFaultCleanup(&removeTemporaryFiles);  // a module's crash leaves no temporary file
     Options options;
     CLI::App app("Releases Hulkfall debris in the stand-in host and shows what becomes of it.",
                  "hulkfall-sim");

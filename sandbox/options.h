@@ -29,7 +29,7 @@ struct Options {
     std::optional<unsigned> seed;
     // What the run shows and writes.
     bool json = false, noProgress = false, version = false;
-    std::string csvPath, plotPath, recordPath, htmlPath;
+    std::optional<std::string> csvPath, plotPath, recordPath, htmlPath;  // given, perhaps empty
     double frameRate = standin::settings::kFrameRate.fallback;
     std::string root;
 };
@@ -44,7 +44,7 @@ struct SinkInputs {
 struct FileOutput {
     const char* option;
     const char* help;
-    std::string Options::*path;
+    std::optional<std::string> Options::*path;
     bool needsViewer;  // the page inlines the viewer's script
     std::unique_ptr<RunSink> (*makeSink)(Output& out, const SinkInputs& inputs);
 };

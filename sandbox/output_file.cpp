@@ -51,13 +51,8 @@ void forgetTemporary(const std::string& path) {
         if (path == slot) slot[0] = '\0';
 }
 
-void removeTemporaries() {
-    for (auto& slot : g_temporaries)
-        if (slot[0] != '\0') ::unlink(slot);
-}
-
 extern "C" void onTerminatingSignal(int signal) {
-    removeTemporaries();
+    removeTemporaryFiles();
     if (g_progressShown) (void)!::write(2, "\n", 1);
     ::_exit(128 + signal);
 }
@@ -98,13 +93,31 @@ std::string describe(const std::string& path, int errorNumber) {
     return path + ": " + std::strerror(errorNumber);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+// Where a path leads through however many symbolic links, whether or not
+// the last one's target exists yet.
+fs::path followLinks(fs::path path) {
     std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-    return fs::weakly_canonical(fs::absolute(a), error) == fs::weakly_canonical(fs::absolute(b), error);
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
 }
 
 }  // namespace
+
+void removeTemporaryFiles() {
+    for (auto& slot : g_temporaries)
+        if (slot[0] != '\0') ::unlink(slot);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+    return fs::weakly_canonical(fs::absolute(followLinks(a)), error) ==
+           fs::weakly_canonical(fs::absolute(followLinks(b)), error);
+}
 
 bool isStandardOutput(const std::string& path) {
     if (path == "-") return true;
@@ -153,11 +166,12 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
         *error = path + ": is a directory";
         return nullptr;
     }
+    // A link to nothing yet is replaceable too: its target is made only when
+    // the run has succeeded.
     const bool replaceable =
-        fs::is_regular_file(status) ||
-        (status.type() == fs::file_type::not_found && !fs::is_symlink(fs::symlink_status(path, ignored)));
+        fs::is_regular_file(status) || status.type() == fs::file_type::not_found;
     if (!replaceable) {
-        // A FIFO, a device, a link to one, or a link to nothing yet.
+        // A FIFO, a device, or a link to one.
         const int fd = ::open(path.c_str(), kInPlaceFlags | (fs::exists(status) ? 0 : O_CREAT), 0666);
         if (fd < 0) {
             *error = describe(path, errno);
@@ -166,9 +180,7 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
         return std::unique_ptr<Output>(new Output(path, fd, true));
     }
     // Through a symbolic link, the link stays and its target is replaced.
-    const fs::path destination = fs::is_symlink(fs::symlink_status(path, ignored))
-                                     ? fs::canonical(path, ignored)
-                                     : fs::path(path);
+    const fs::path destination = followLinks(path);
     std::string temporary;
     const int fd = createTemporaryBeside(destination, &temporary);
     if (fd < 0) {
@@ -218,12 +230,18 @@ bool Output::readerGone() const { return errorNumber_ == EPIPE; }
 
 std::string Output::error() const { return describe(path_, errorNumber_); }
 
-bool Output::commit() {
+bool Output::finish() {
     flush();
     if (ownsDescriptor_ && descriptor_ >= 0) {
         if (::close(descriptor_) != 0 && !failed()) errorNumber_ = errno;
         descriptor_ = -1;
     }
+    return !failed();
+}
+
+bool Output::commit() { return finish() && publish(); }
+
+bool Output::publish() {
     if (failed() || temporary_.empty()) return !failed();
     std::error_code error;
     fs::rename(temporary_, destination_, error);
@@ -245,7 +263,7 @@ void installSignalHandling() {
 }
 
 void exitForClosedPipe() {
-    removeTemporaries();
+    removeTemporaryFiles();
 #if !defined(_WIN32)
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);

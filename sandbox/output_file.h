@@ -33,8 +33,13 @@ public:
     // The reader of a pipe went away: not an error worth a message.
     bool readerGone() const;
     std::string error() const;  // "path: reason"
-    // Flushes, closes and renames into place; false, with error(), on failure.
-    bool commit();
+    // Flushes and closes: everything is written; false, with error(), on
+    // failure. Then publish() renames into place. A run finishes every
+    // output before it publishes any, so that one that fails leaves every
+    // path as it was.
+    bool finish();
+    bool publish();
+    bool commit();  // finish(), then publish()
 
 private:
     Output(std::string path, int descriptor, bool ownsDescriptor);
@@ -62,6 +67,11 @@ bool checkOutputPaths(const std::vector<std::string>& paths, std::string* error)
 // signal; a closed pipe shows as a failed write rather than killing the
 // program.
 void installSignalHandling();
+// Removes every temporary file not yet put in place, with nothing but the
+// system's unlink: fit for a signal handler.
+void removeTemporaryFiles();
+// True when the two paths name one file, or would once made.
+bool sameFile(const std::string& a, const std::string& b);
 // The exit a closed pipe would have caused, once the temporaries are gone.
 [[noreturn]] void exitForClosedPipe();
 

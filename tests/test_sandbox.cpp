@@ -1,6 +1,7 @@
 // hulkfall-sim as a user runs it: whole scenarios, their output, and the
 // errors it reports for bad options and a broken add-on tree.
 #include "sandbox_run.h"
+#include "standin/crash_guard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -484,6 +485,24 @@ TEST_F(AddonTreeTest, AModuleThatWillNotLoadIsAnErrorAndLeavesNoOutputFile) {
     EXPECT_NE(run.err.find((root / "Modules/Nowhere.so").string()), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(root / "t.csv"));
     EXPECT_FALSE(fs::exists(root / "t.csv.partial"));
+}
+
+// A module that crashes in a step ends the run with exit 70: the files the
+// run was writing are gone, and what was at their paths stays.
+TEST_F(AddonTreeTest, AModuleCrashLeavesEveryOutputPathAsItWas) {
+    if (standin::crashGuardStepsAside())
+        GTEST_SKIP() << "under a sanitizer or valgrind, whose own report ends the run";
+    fs::copy_file(FAULTING_MODULE, root / "Modules" / "Faulting.so");
+    write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Faulting\n");
+    write("kept.csv", "yesterday's run\n");
+    const SandboxRun run = runIn("--csv " + (root / "kept.csv").string() + " --plot " +
+                                 (root / "p.svg").string());
+    EXPECT_EQ(run.exitCode, standin::kModuleFaultExitCode) << run.err;
+    EXPECT_NE(run.err.find("crashed in clbkPreStep of debris1"), std::string::npos) << run.err;
+    EXPECT_EQ(slurp(root / "kept.csv"), "yesterday's run\n");
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "kept.csv")
+            << "left behind: " << entry.path();
 }
 
 TEST_F(AddonTreeTest, AMalformedMeshIsAWarningNamingFileAndLineAndTheRunGoesOn) {

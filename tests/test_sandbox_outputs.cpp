@@ -95,6 +95,34 @@ TEST(SandboxOutputTest, AFailedRunLeavesTheOldFileAsItWas) {
     EXPECT_EQ(strayFiles(scratchFolder(), {"kept.csv", "empty-root"}), std::vector<std::string>{});
 }
 
+// A later output that cannot be written leaves an earlier one, which was
+// written whole, unpublished: the old file stays.
+TEST(SandboxOutputTest, ALaterOutputThatFailsLeavesAnEarlierOneAsItWas) {
+    const fs::path csv = scratchFolder() / "kept.csv";
+    std::ofstream(csv) << "yesterday's run\n";
+    const SandboxRun run = runSandbox("--seed 1 --csv " + csv.string() + " --record /dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("/dev/full: No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(slurp(csv), "yesterday's run\n");
+    EXPECT_EQ(strayFiles(scratchFolder(), {"kept.csv"}), std::vector<std::string>{});
+}
+
+// A link to a file not yet there: the target is made when the run succeeds,
+// and not at all when it fails.
+TEST(SandboxOutputTest, ADanglingLinkGetsItsTargetOnlyFromARunThatSucceeds) {
+    const fs::path folder = scratchFolder();
+    fs::create_directories(folder / "elsewhere" / "empty-root");
+    fs::create_symlink("elsewhere/new.csv", folder / "link.csv");
+    const std::string csv = " --csv " + (folder / "link.csv").string();
+    EXPECT_EQ(runSandbox("--root " + (folder / "elsewhere" / "empty-root").string() + csv).exitCode, 1);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "new.csv"));
+    EXPECT_EQ(strayFiles(folder / "elsewhere", {"empty-root"}), std::vector<std::string>{});
+    EXPECT_EQ(runSandbox("--seed 1 -n 2" + csv).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.csv")));
+    EXPECT_TRUE(startsWith(slurp(folder / "elsewhere" / "new.csv"), kCsvHeader));
+    EXPECT_EQ(strayFiles(folder / "elsewhere", {"empty-root", "new.csv"}), std::vector<std::string>{});
+}
+
 struct UsageCase {
     const char* name;
     std::string (*arguments)(const fs::path& folder);
@@ -106,7 +134,9 @@ void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 
 class OutputUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
-// Refused before anything runs: exit 2, one line, nothing written.
+// Refused before anything runs: exit 2, one line, nothing written. The
+// folder holds a scenario and an add-on tree's class configuration, which
+// the run would read.
 TEST_P(OutputUsageTest, IsRefusedBeforeTheRun) {
     if (GetParam().needsViewer && !VIEWER_BUILT)
         GTEST_SKIP() << "the viewer was not built: --html is refused before its file is looked at";
@@ -114,13 +144,19 @@ TEST_P(OutputUsageTest, IsRefusedBeforeTheRun) {
     fs::create_directories(folder / "dir");
     std::ofstream(folder / "same.csv") << "kept\n";
     fs::create_symlink("same.csv", folder / "alias.csv");
+    fs::copy_file(SHIPPED_SCENARIO, folder / "s.toml");
+    fs::create_directories(folder / "tree" / "Config" / "Vessels");
+    std::ofstream(folder / "tree" / "Config" / "Vessels" / "Hulkfall.cfg") << "ClassName = Hulkfall\n";
     const SandboxRun run = runSandbox(GetParam().arguments(folder));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(slurp(folder / "same.csv"), "kept\n");
-    EXPECT_EQ(strayFiles(folder, {"dir", "same.csv", "alias.csv"}), std::vector<std::string>{});
+    EXPECT_EQ(slurp(folder / "s.toml"), slurp(SHIPPED_SCENARIO));
+    EXPECT_EQ(slurp(folder / "tree" / "Config" / "Vessels" / "Hulkfall.cfg"), "ClassName = Hulkfall\n");
+    EXPECT_EQ(strayFiles(folder, {"dir", "same.csv", "alias.csv", "s.toml", "tree"}),
+              std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,6 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PageInAFolderThatIsNot",
                   [](const fs::path& f) { return "--html " + (f / "none" / "page.html").string(); },
                   "page.html", true},
+        UsageCase{"TheScenarioItReads",
+                  [](const fs::path& f) { return "--scenario " + (f / "s.toml").string() + " --csv " + (f / "s.toml").string(); },
+                  "is the scenario the run reads (--csv)"},
+        UsageCase{"TheClassConfigurationItReads",
+                  [](const fs::path& f) { return "--root " + (f / "tree").string() + " --record " + (f / "tree/Config/Vessels/Hulkfall.cfg").string(); },
+                  "is the class configuration the run reads (--record)"},
+        UsageCase{"AnEmptyPath", [](const fs::path&) { return std::string("--plot ''"); },
+                  "--plot: no file named"},
         UsageCase{"PageWithoutTheViewer",
                   [](const fs::path& f) { return "--root " + (f / "dir").string() + " --html " + (f / "page.html").string(); },
                   "--html is not available"}),

@@ -23,7 +23,13 @@ namespace {
 
 const void* volatile g_owner = nullptr;
 volatile CallDescriber g_describe = nullptr;
+volatile FaultCleanup g_cleanup = nullptr;
 bool g_installed = false;
+
+void cleanUp() {
+    const FaultCleanup cleanup = g_cleanup;
+    if (cleanup) cleanup();
+}
 
 // The call under way, if any, as its owner tells it.
 struct CallContext {
@@ -83,6 +89,7 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* exception) {
     CallContext context;
     if (!name || !callUnderWay(&context)) return EXCEPTION_CONTINUE_SEARCH;
     report(context, name);
+    cleanUp();
     // Ends the process at once: no detach notification reaches the module
     // that faulted.
     TerminateProcess(GetCurrentProcess(), kModuleFaultExitCode);
@@ -108,6 +115,7 @@ extern "C" void onFault(int signal) {
                        : signal == SIGILL ? "SIGILL"
                                           : "SIGFPE";
     report(context, name);
+    cleanUp();
     ::_exit(kModuleFaultExitCode);
 }
 
@@ -156,5 +164,7 @@ void releaseCrashGuard(const void* owner) {
 }
 
 bool crashGuardActive() { return g_installed; }
+
+void setFaultCleanup(FaultCleanup cleanup) { g_cleanup = cleanup; }
 
 }  // namespace standin

@@ -22,6 +22,11 @@ using CallDescriber = bool (*)(const void* owner, const char** module, const cha
 bool installCrashGuard(const void* owner, CallDescriber describe);
 // The owner is gone: faults are no longer the guard's to name.
 void releaseCrashGuard(const void* owner);
+// What the guard does after naming a module's fault and before the process
+// ends, such as removing the program's temporary files. It runs in a signal
+// handler: only calls that are safe there.
+using FaultCleanup = void (*)();
+void setFaultCleanup(FaultCleanup cleanup);
 bool crashGuardActive();
 // True under the sanitizers and valgrind, where the guard is not installed.
 bool crashGuardStepsAside();
