@@ -226,6 +226,7 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
             if (output->failed()) return true;
         return false;
     };
+    control.interruptRequested = [] { return interruptingSignal() != 0; };
     Progress progress(!options.noProgress);
     control.progress = [&](double time, int live, long long steps) { progress.update(time, live, steps); };
     RunSummary summary;
@@ -233,6 +234,12 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
     const bool ran = runScenario(host, *addon.module, start, control, &summary, &error);
     progress.clear();
     if (!ran) return complain(kFailure, error);
+    // Interrupted, what was said stays said; no file takes the unfinished run.
+    if (const int signal = interruptingSignal()) {
+        if (!outputs.standard->finish() && !outputs.standard->readerGone())
+            complain(kFailure, outputs.standard->error());
+        return 128 + signal;
+    }
     // Every output whole before any is put in place.
     for (Output* output : all)
         if (output->readerGone()) exitForClosedPipe();

@@ -37,6 +37,7 @@ constexpr int kMaxTemporaries = 16;
 constexpr std::size_t kMaxPathLength = 4096;
 char g_temporaries[kMaxTemporaries][kMaxPathLength];
 volatile std::sig_atomic_t g_progressShown = 0;
+volatile std::sig_atomic_t g_interruptingSignal = 0;  // the first SIGINT or SIGTERM
 
 void registerTemporary(const std::string& path) {
     for (auto& slot : g_temporaries)
@@ -51,7 +52,16 @@ void forgetTemporary(const std::string& path) {
         if (path == slot) slot[0] = '\0';
 }
 
+// The first signal asks the run to end at its next step; a second ends the
+// program at once.
 extern "C" void onTerminatingSignal(int signal) {
+    if (g_interruptingSignal == 0) {
+        g_interruptingSignal = signal;
+#if defined(_WIN32)
+        std::signal(signal, onTerminatingSignal);  // the handler is reset at each delivery
+#endif
+        return;
+    }
     removeTemporaryFiles();
     if (g_progressShown) (void)!::write(2, "\n", 1);
     ::_exit(128 + signal);
@@ -272,5 +282,7 @@ void exitForClosedPipe() {
 }
 
 void setProgressShown(bool shown) { g_progressShown = shown ? 1 : 0; }
+
+int interruptingSignal() { return g_interruptingSignal; }
 
 }  // namespace sandbox

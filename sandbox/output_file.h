@@ -63,10 +63,12 @@ bool isStandardOutput(const std::string& path);
 // cannot all be written: a directory, or two of them naming one file.
 bool checkOutputPaths(const std::vector<std::string>& paths, std::string* error);
 
-// SIGINT and SIGTERM remove every temporary file and exit with 128 plus the
-// signal; a closed pipe shows as a failed write rather than killing the
-// program.
+// The first SIGINT or SIGTERM asks the run to end at its next step
+// (interruptingSignal() then names it); a second removes every temporary
+// file and exits with 128 plus the signal at once. A closed pipe shows as a
+// failed write rather than killing the program.
 void installSignalHandling();
+int interruptingSignal();  // 0 until a signal came
 // Removes every temporary file not yet put in place, with nothing but the
 // system's unlink: fit for a signal handler.
 void removeTemporaryFiles();

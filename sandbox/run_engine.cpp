@@ -161,6 +161,17 @@ private:
     void emitPending();
     void sampleLive();
     bool stopRequested() const { return control_.stopRequested && control_.stopRequested(); }
+    bool interruptRequested() const {
+        return control_.interruptRequested && control_.interruptRequested();
+    }
+    bool shouldEnd() const { return stopRequested() || interruptRequested(); }
+    // Waits for a creation's moment on the steady clock, looking up now and
+    // then for a reason to end instead.
+    void waitUntil(Clock::time_point moment) const {
+        constexpr auto kLook = std::chrono::milliseconds(50);
+        for (auto now = Clock::now(); now < moment && !shouldEnd(); now = Clock::now())
+            std::this_thread::sleep_for(std::min<Clock::duration>(moment - now, kLook));
+    }
     template <typename Event>
     void tell(void (RunSink::*heard)(const Event&), const Event& event) {
         for (RunSink* sink : control_.sinks) (sink->*heard)(event);
@@ -182,7 +193,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
     std::uniform_real_distribution<double> across(-group.spread, group.spread);
     std::uniform_real_distribution<double> above(0, group.spread / 4);
     for (int i = 0; i < group.count; ++i) {
-        if (stopRequested()) return true;
+        if (shouldEnd()) return true;
         const int index = static_cast<int>(summary_.debris.size());
         // Reserved for the whole scenario: the names events show stay put.
         DebrisOutcome& created = summary_.debris.emplace_back();
@@ -196,7 +207,11 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         long scheduledMs = -1;
         if (scheduled) {
             scheduledMs = 1 + static_cast<long>(scheduledCreations_++) * scenario_.spacingMs;
-            std::this_thread::sleep_until(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
+            waitUntil(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
+            if (shouldEnd()) {
+                summary_.debris.pop_back();
+                return true;
+            }
         }
         const Clock::time_point started = Clock::now();
         OBJHANDLE handle = host_.createVessel(module_, created.name, 1, nullptr, error);
@@ -280,17 +295,21 @@ bool Run::stepUntilDone(std::string* error) {
     }
     for (const DebrisGroup& group : scenario_.groups)
         if (group.createdAt <= 0 && !createGroup(group, true, error)) return false;
+    const int total = scenario_.debrisCount();
 
     const double step = scenario_.stepLength;
     std::vector<bool> groupCreated(scenario_.groups.size());
     for (std::size_t g = 0; g < scenario_.groups.size(); ++g)
         groupCreated[g] = scenario_.groups[g].createdAt <= 0;
-    const int total = scenario_.debrisCount();
     const auto allRemoved = [&] {
         return summary_.removed == total && summary_.debris.size() == std::size_t(total);
     };
     summary_.reason = EndReason::TimeLimit;
     while (host_.simTime() + step / 2 < scenario_.timeLimit) {
+        if (interruptRequested()) {
+            summary_.reason = EndReason::Interrupted;
+            break;
+        }
         if (stopRequested()) {
             summary_.reason = EndReason::Stopped;
             break;

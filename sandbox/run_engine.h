@@ -14,7 +14,8 @@ namespace sandbox {
 
 struct RunControl {
     std::vector<RunSink*> sinks;          // told of every event, in this order
-    std::function<bool()> stopRequested;  // asked between steps
+    std::function<bool()> stopRequested;       // an output failed; asked between steps
+    std::function<bool()> interruptRequested;  // by a signal; asked between steps
     // Asked between steps, with the simulated time, live debris and steps so far.
     std::function<void(double, int, long long)> progress;
 };

@@ -101,7 +101,8 @@ struct DebrisOutcome {
     VECTOR3 lastPosition{};
 };
 
-enum class EndReason { AllRemoved, TimeLimit, Stopped };
+// Stopped: an output failed; Interrupted: SIGINT or SIGTERM.
+enum class EndReason { AllRemoved, TimeLimit, Stopped, Interrupted };
 
 struct RunSummary {
     std::vector<DebrisOutcome> debris;

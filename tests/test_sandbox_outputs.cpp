@@ -225,15 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"},
                       FullCase{"--seed 1 --record /dev/full", "", "/dev/full: No space left on device"}));
 
-// Starts the sandbox directly, so that a signal reaches it and not a shell.
-pid_t spawnSandbox(std::vector<std::string> arguments) {
+// Starts the sandbox directly, so that a signal reaches it and not a shell,
+// with its standard output going to a file.
+pid_t spawnSandbox(std::vector<std::string> arguments, const std::string& stdoutTo = "/dev/null") {
     arguments.insert(arguments.begin(), HULKFALL_SIM);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     posix_spawn(&pid, HULKFALL_SIM, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -275,6 +276,78 @@ TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
     EXPECT_EQ(strayFiles(folder, {"elsewhere", "link.csv"}), std::vector<std::string>{});
     EXPECT_EQ(strayFiles(folder / "elsewhere", {"t.csv"}), std::vector<std::string>{});
     EXPECT_EQ(slurp(folder / "elsewhere" / "t.csv"), "kept\n");
+}
+
+// Interrupted while it makes its debris, the run still says what it said
+// and how it ended, in whole lines: the last one tells the interruption.
+TEST_P(InterruptTest, TheRunSaysWhatItHadSaidAndThatItWasInterrupted) {
+    const fs::path folder = scratchFolder();
+    const fs::path out = folder / "lines.json";
+    const pid_t pid = spawnSandbox({"--json", "-n", "30", "--spacing-ms", "1000", "--plot",
+                                    (folder / "p.svg").string()},
+                                   out.string());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForTemporary(folder, {"lines.json"}, pid)) << "the run ended first";
+    kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+    const std::string text = slurp(out);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<nlohmann::json> lines = jsonLines(text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front()["event"], "run");
+    EXPECT_EQ(lines.back()["event"], "end");
+    EXPECT_EQ(lines.back()["reason"], "interrupted");
+    EXPECT_EQ(strayFiles(folder, {"lines.json"}), std::vector<std::string>{});
+}
+
+// Whether a signal waits to be taken by the process (/proc's SigPnd and
+// ShdPnd, in hexadecimal masks).
+bool signalPending(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+            std::stoull(line.substr(7), nullptr, 16) != 0)
+            return true;
+    return false;
+}
+
+// A run stalled on an output cannot reach its next step: a second signal
+// ends it at once, leaving no temporary file.
+TEST_P(InterruptTest, ASecondSignalEndsTheRunAtOnce) {
+    const fs::path folder = scratchFolder();
+    const fs::path fifo = folder / "stalled.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read
+    ASSERT_GE(reader, 0);
+    const fs::path out = folder / "lines.json";
+    const pid_t pid = spawnSandbox({"--json", "--alone", "-n", "1", "--time-limit", "1000", "--csv",
+                                    fifo.string(), "--plot", (folder / "p.svg").string()},
+                                   out.string());
+    ASSERT_GT(pid, 0);
+    // Stalled for good once the FIFO is full: the process sleeps in a write.
+    for (std::string state; state != "S";) {
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run ended first";
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/wchan");
+        std::getline(stat, state);
+        state = state.find("pipe") != std::string::npos ? "S" : "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Signals of one kind do not queue: the second is sent once the first
+    // has been taken, and is no longer pending.
+    kill(pid, GetParam());
+    while (signalPending(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(reader);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+    EXPECT_EQ(slurp(out).find("\"end\""), std::string::npos) << "the run went on to its end";
+    EXPECT_EQ(strayFiles(folder, {"lines.json", "stalled.csv"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),

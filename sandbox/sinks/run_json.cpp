@@ -100,7 +100,8 @@ json toJson(const RunEnded& ended) {
     const RunSummary& summary = ended.summary;
     const char* reason = summary.reason == EndReason::AllRemoved  ? "all_removed"
                          : summary.reason == EndReason::TimeLimit ? "time_limit"
-                                                                  : "stopped";
+                         : summary.reason == EndReason::Stopped   ? "stopped"
+                                                                  : "interrupted";
     const int total = static_cast<int>(summary.debris.size());
     return {{"event", "end"},
             {"reason", reason},

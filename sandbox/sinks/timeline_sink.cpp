@@ -43,6 +43,10 @@ std::string endText(const RunSummary& summary) {
         text = format("stopped at %.2f s: %d of %d debris left", summary.endTime,
                       total - summary.removed, total);
         break;
+    case EndReason::Interrupted:
+        text = format("interrupted at %.2f s: %d of %d debris left", summary.endTime,
+                      total - summary.removed, total);
+        break;
     }
     if (!summary.lastVessel.empty()) text += ", " + summary.lastVessel + " the last vessel";
     return text + " (" + steps + ")";
