@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp&) {
         return writeStandardOutput(app.help()) ? 0 : kFailure;
     } catch (const CLI::ParseError& failure) {
-        return complain(kUsage, std::string(failure.what()) + " (see --help)");
+        return complain(kUsage, usageMessage(app, failure) + " (see --help)");
     }
     if (options.root.empty()) options.root = defaultRoot().string();
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "sinks/csv_sink.h"
 #include "sinks/run_record.h"
@@ -99,6 +101,33 @@ void declareOptions(CLI::App& app, Options* o) {
                    "tree the program sits in");
     app.add_flag("--version", o->version,
                  "Print the program's version and the module's date and version");
+}
+
+std::string usageMessage(const CLI::App& app, const CLI::ParseError& error) {
+    const std::string what = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        // "--seed: 1 required UINT:integer in [0, 4294967295] missing"
+        const std::string name = what.substr(0, what.find(':'));
+        std::string wanted = "a value";
+        if (const CLI::Option* option = app.get_option_no_throw(name)) {
+            const std::string type = option->get_type_name();
+            const std::size_t colon = type.find(':');
+            const std::string kind = colon == std::string::npos ? "" : type.substr(colon + 1);
+            if (!kind.empty()) wanted = (kind[0] == 'i' ? "an " : "a ") + kind;  // integer, number
+            else if (type == "TEXT") wanted = "a file name";
+        }
+        return name + " needs " + wanted;
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        // "The following arguments were not expected: b a", latest first.
+        std::istringstream words(what.substr(what.find(": ") + 2));
+        std::vector<std::string> extras;
+        for (std::string word; words >> word;) extras.insert(extras.begin(), word);
+        std::string listed;
+        for (const std::string& extra : extras) listed += (listed.empty() ? "'" : ", '") + extra + "'";
+        return (extras.size() == 1 ? "not an option: " : "not options: ") + listed;
+    }
+    return what;
 }
 
 bool resolveScenario(const Options& options, standin::Scenario* scenario, std::string* error) {

@@ -53,6 +53,9 @@ extern const FileOutput kFileOutputs[4];
 // Declares every option on the app, bound to the fields of *options.
 void declareOptions(CLI::App& app, Options* options);
 
+// A usage error in the program's own words: what is wrong and what to give.
+std::string usageMessage(const CLI::App& app, const CLI::ParseError& error);
+
 // The scenario the options ask for: the file they name, with --step,
 // --time-limit and --spacing-ms over its values, or the built-in one shaped
 // by the options. False, with a message, when the file cannot be read or

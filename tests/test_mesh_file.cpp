@@ -156,7 +156,8 @@ TEST(MeshFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
         {large.string(), large.string() + ": 16777217 bytes; a mesh file may hold at most 16777216"},
         {::testing::TempDir(),
          ::testing::TempDir() + ": not a regular file; cannot read it as the mesh file"},
-        {"/nonexistent/Hulkfall.msh", "/nonexistent/Hulkfall.msh: cannot read the mesh file"},
+        {"/nonexistent/Hulkfall.msh",
+         "/nonexistent/Hulkfall.msh: cannot read the mesh file (No such file or directory)"},
     };
     for (const auto& c : cases) {
         standin::Mesh mesh;

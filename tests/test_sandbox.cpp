@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 
 extern char** environ;
 
@@ -193,7 +194,9 @@ TEST_P(BadOptionTest, ExitsWithTwoAndOneLineOnStderrBeforeAnythingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Options, BadOptionTest,
     ::testing::Values(
-        BadOption{"--bogus", "--bogus"}, BadOption{"--step 0", "not within [1e-06, 1000]"},
+        BadOption{"--bogus", "not an option: '--bogus'"},
+        BadOption{"extra words", "not options: 'extra', 'words'"},
+        BadOption{"--step 0", "not within [1e-06, 1000]"},
         BadOption{"--step -0.5", "not within"}, BadOption{"--step nan", "'nan' is not a number"},
         BadOption{"--step abc", "'abc' is not a number"},
         BadOption{"--step 1e-300", "'1e-300' is not within"},
@@ -209,6 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"--step 1e-6 --time-limit 1e7", "more than the bound of 1000000000"},
         BadOption{"--scenario --debris 3", "excludes"},
         BadOption{"--plot /nonexistent/dir/plot.svg", "/nonexistent/dir/plot.svg: No such file"}));
+
+// An option given last without its value says what it needs.
+TEST(SandboxConventionsTest, AnOptionWithoutItsValueSaysWhatItNeeds) {
+    const BadOption cases[] = {{"--seed", "hulkfall-sim: --seed needs an integer in [0, 4294967295]"},
+                               {"--step", "hulkfall-sim: --step needs a number in [1e-06, 1000]"},
+                               {"--csv", "hulkfall-sim: --csv needs a file name"}};
+    for (const BadOption& c : cases) {
+        const SandboxRun run = runSandbox(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, std::string(c.message) + " (see --help)\n");
+    }
+}
 
 TEST(SandboxConventionsTest, HelpShowsEachDefaultAndVersionNamesTheModule) {
     const SandboxRun help = runSandbox("--help");
@@ -247,6 +262,31 @@ TEST(SandboxReportTest, EachRemovalCarriesWhatTheHostAnsweredRightBeforeIt) {
     EXPECT_EQ(end["reason"], "all_removed");
     EXPECT_EQ(end["remaining"], 0);
     EXPECT_TRUE(end["last_vessel"].is_null());
+}
+
+// The summary's columns stay under their heads with names of any length,
+// and a run with nothing to release does not claim removals.
+TEST(SandboxReportTest, TheSummaryStaysAlignedAndAnEmptyRunSaysSo) {
+    const SandboxRun run = runSandbox("-n 1000 --spacing-ms 0 --seed 1 --time-limit 0.1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::size_t kick = std::string::npos;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("debris ", 0) == 0) kick = line.find("kick");
+        if (kick == std::string::npos || line.rfind("debris", 0) != 0 || line.rfind("debris ", 0) == 0)
+            continue;
+        ASSERT_GT(line.size(), kick) << line;
+        EXPECT_EQ(line[kick - 1], ' ') << line;
+        EXPECT_TRUE(line[kick] == '(' || line[kick] == '-') << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 1000);
+    const SandboxRun empty = runSandbox("-n 0");
+    ASSERT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_NE(empty.out.find("there was no debris to release"), std::string::npos) << empty.out;
+    EXPECT_EQ(empty.out.find("every debris removed"), std::string::npos) << empty.out;
 }
 
 TEST(SandboxReportTest, AloneTheRunSaysItEndedAtTheLimitWithTheLastVesselLeft) {
@@ -408,7 +448,8 @@ TEST_F(AddonTreeTest, ABadScenarioFileIsAUsageErrorNamingFileLineAndKey) {
     EXPECT_EQ(run.err, "hulkfall-sim: " + (root / "bad.toml").string() + ":4: debris[0].count: not an integer\n");
     const SandboxRun missing = runSandbox("--scenario --root " + root.string());
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("Scenarios/Hulkfall/default.toml: cannot read the scenario file"),
+    EXPECT_NE(missing.err.find("Scenarios/Hulkfall/default.toml: cannot read the scenario file "
+                               "(No such file or directory)"),
               std::string::npos) << missing.err;
 }
 

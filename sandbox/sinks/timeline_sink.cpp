@@ -1,5 +1,7 @@
 #include "sinks/timeline_sink.h"
 
+#include <algorithm>
+
 #include "sinks/text_format.h"
 #include "standin/call_log.h"
 
@@ -34,6 +36,9 @@ std::string endText(const RunSummary& summary) {
     std::string text;
     switch (summary.reason) {
     case EndReason::AllRemoved:
+        if (total == 0)
+            return format("ended at %.2f s: there was no debris to release (%s)", summary.endTime,
+                          steps.c_str());
         return format("ended at %.2f s: every debris removed (%s)", summary.endTime, steps.c_str());
     case EndReason::TimeLimit:
         text = format("ended at the time limit, %.2f s: %d of %d debris left", summary.endTime,
@@ -52,9 +57,6 @@ std::string endText(const RunSummary& summary) {
     return text + " (" + steps + ")";
 }
 
-std::string head(double time, std::string_view vessel) {
-    return format("%9.3f s  %-9.*s ", time, static_cast<int>(vessel.size()), vessel.data());
-}
 
 class Timeline : public RunSink {
 public:
@@ -62,6 +64,8 @@ public:
 
     void runStarted(const RunStarted& run) override {
         const Scenario& s = run.scenario;
+        // Names are "debris" and a number: as wide as the last one's, at least 9.
+        nameWidth_ = std::max<int>(9, static_cast<int>(format("debris%d", s.debrisCount()).size()));
         line(format("seed %u (replay this run with --seed %u)", run.seed, run.seed));
         line(format("module %s: date \"%s\", version %d", run.modulePath.c_str(),
                     run.moduleDate.c_str(), run.moduleVersion));
@@ -116,10 +120,10 @@ public:
     void runEnded(const RunEnded& ended) override {
         const RunSummary& summary = ended.summary;
         line("");
-        line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", "debris", "kick", "released at",
-                    "first contact", "removed", "rule", "last position"));
+        line(format("%-*s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", nameWidth_, "debris", "kick",
+                    "released at", "first contact", "removed", "rule", "last position"));
         for (const DebrisOutcome& d : summary.debris)
-            line(format("%-9s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", d.name.c_str(),
+            line(format("%-*s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", nameWidth_, d.name.c_str(),
                         d.directionCount == 0
                             ? "-"
                             : vector3(summary.directions[d.firstDirection].direction, 0).c_str(),
@@ -132,11 +136,16 @@ public:
     }
 
 private:
+    std::string head(double time, std::string_view vessel) const {
+        return format("%9.3f s  %-*.*s ", time, nameWidth_, static_cast<int>(vessel.size()),
+                      vessel.data());
+    }
     void line(const std::string& text) {
         out_.write(text);
         out_.endLine();
     }
     Output& out_;
+    int nameWidth_ = 9;
 };
 
 }  // namespace

@@ -1,10 +1,19 @@
 #include "standin/addon_files/bounded_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 namespace standin {
+
+namespace {
+// "path: cannot read the KIND (why)".
+std::string cannotRead(const std::string& path, const char* kind, const std::string& why) {
+    return path + ": cannot read the " + kind + " (" + why + ")";
+}
+}  // namespace
 
 bool readBoundedFile(const std::string& path, std::size_t maxBytes, const char* kind,
                      std::string* text, std::string* error) {
@@ -12,7 +21,7 @@ bool readBoundedFile(const std::string& path, std::size_t maxBytes, const char* 
     std::error_code failure;
     const fs::file_status status = fs::status(path, failure);
     if (failure || !fs::exists(status)) {
-        *error = path + ": cannot read the " + kind;
+        *error = cannotRead(path, kind, failure ? failure.message() : std::strerror(ENOENT));
         return false;
     }
     // A directory, device or pipe could be endless or block.
@@ -22,7 +31,7 @@ bool readBoundedFile(const std::string& path, std::size_t maxBytes, const char* 
     }
     const std::uintmax_t size = fs::file_size(path, failure);
     if (failure) {
-        *error = path + ": cannot read the " + kind;
+        *error = cannotRead(path, kind, failure.message());
         return false;
     }
     if (size > maxBytes) {
@@ -30,9 +39,10 @@ bool readBoundedFile(const std::string& path, std::size_t maxBytes, const char* 
                  std::to_string(maxBytes);
         return false;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *error = path + ": cannot read the " + kind;
+        *error = cannotRead(path, kind, errno ? std::strerror(errno) : "it would not open");
         return false;
     }
     // Never more than the size checked, even if the file grows meanwhile.
