@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <malloc.h>
 #endif
 
+#include "module_clock.h"
 #include "options.h"
 #include "output_file.h"
 #include "progress.h"
@@ -40,6 +42,10 @@ namespace {
 // Exit codes: 1 for a run that could not be made or written, 2 for a usage
 // error found before anything ran.
 constexpr int kFailure = 1, kUsage = 2;
+
+// What the held module clock reads at the module's load: an arbitrary
+// moment far from zero, the same on every run.
+constexpr long long kHeldLoadNanoseconds = 1'000'000'000'000;
 
 #if defined(_WIN32)
 constexpr const char* kModuleSuffix = ".dll";
@@ -207,16 +213,19 @@ int printVersion(standin::Host& host, const std::string& root) {
 
 // Runs the scenario into the outputs and commits them; the exit code.
 int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
-        const Options& options, Outputs& outputs) {
+        const Options& options, Outputs& outputs, bool clockHeld) {
     const unsigned seed = options.seed ? *options.seed : std::random_device{}();
     if (!outputs.timelineShown) std::fprintf(stderr, "hulkfall-sim: seed %u\n", seed);
+    // The seed chooses where the schedule starts, and so every kick.
+    const long firstMs = clockHeld ? 1 + static_cast<long>(seed % 1000) : 1;
     const RunStarted start{HULKFALL_VERSION, seed, addon.modulePath.string(), addon.module->ModuleDate(),
-                           addon.module->GetModuleVersion(), scenario};
+                           addon.module->GetModuleVersion(), scenario, clockHeld, firstMs};
     std::vector<std::unique_ptr<RunSink>> sinks;
     sinks.push_back(makeStderrWarnings());
     if (outputs.timelineShown)
         sinks.push_back(options.json ? makeJsonLines(*outputs.standard) : makeTimeline(*outputs.standard));
     RunControl control;
+    control.moduleLoadNanoseconds = kHeldLoadNanoseconds;
     for (const auto& sink : sinks) control.sinks.push_back(sink.get());
     for (const auto& sink : outputs.fileSinks) control.sinks.push_back(sink.get());
     std::vector<Output*> all{outputs.standard.get()};
@@ -289,7 +298,14 @@ int main(int argc, char** argv) {
     if (!resolveScenario(options, &scenario, &error)) return complain(kUsage, error);
     Outputs outputs;
     if (!openOutputs(options, &outputs, &error)) return complain(kUsage, error);
+    // Held, the module's clock reads this at its load and moves only by the
+    // creation schedule, so that a seed replays the run on any machine.
+    const bool held = module_clock::canHold() && !options.wallClock;
     LoadedAddon addon{};
-    if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
-    return run(host, addon, scenario, options, outputs);
+    {
+        std::optional<module_clock::Held> clock;
+        if (held) clock.emplace(kHeldLoadNanoseconds);
+        if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
+    }
+    return run(host, addon, scenario, options, outputs, held);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "module_clock.h"
 #include "sinks/csv_sink.h"
 #include "sinks/run_record.h"
 #include "sinks/svg_plot_sink.h"
@@ -96,6 +97,12 @@ void declareOptions(CLI::App& app, Options* o) {
         app.add_option(output.option, o->*output.path, output.help);
     add(app, settings::kFrameRate, &o->frameRate);
     app.add_flag("--no-progress", o->noProgress, "No progress line on a terminal");
+    app.add_flag("--wall-clock", o->wallClock,
+                 module_clock::canHold()
+                     ? "The module reads the real clock, as in the simulator, instead of the one the "
+                       "sandbox holds: creations wait for their millisecond and may miss it"
+                     : "The module reads the real clock, as in the simulator (always, in this build: "
+                       "it cannot hold the module's clock)");
     app.add_option("--root", o->root,
                    "Add-on root with Config/, Modules/, Meshes/ and Scenarios/; by default the "
                    "tree the program sits in");

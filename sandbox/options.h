@@ -29,6 +29,7 @@ struct Options {
     std::optional<unsigned> seed;
     // What the run shows and writes.
     bool json = false, noProgress = false, version = false;
+    bool wallClock = false;  // the module reads the real clock
     std::optional<std::string> csvPath, plotPath, recordPath, htmlPath;  // given, perhaps empty
     double frameRate = standin::settings::kFrameRate.fallback;
     std::string root;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "module_clock.h"
 #include "standin/physics_settings.h"
 
 namespace sandbox {
@@ -187,6 +188,7 @@ private:
     std::mt19937 random_;
     std::vector<LiveDebris> live_;
     int scheduledCreations_ = 0;
+    long lastHeldMs_ = 0;  // where the held module clock stands
 };
 
 bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* error) {
@@ -205,16 +207,26 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         // starts while the loader runs: created once that window is a whole
         // number of milliseconds past, the module reads that number.
         long scheduledMs = -1;
+        const bool held = start_.moduleClockHeld;
         if (scheduled) {
-            scheduledMs = 1 + static_cast<long>(scheduledCreations_++) * scenario_.spacingMs;
-            waitUntil(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
+            scheduledMs = start_.firstScheduledMs + static_cast<long>(scheduledCreations_++) * scenario_.spacingMs;
+            if (!held) waitUntil(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
             if (shouldEnd()) {
                 summary_.debris.pop_back();
                 return true;
             }
         }
+        // Held, the clock reads the middle of the creation's millisecond.
+        if (scheduled) lastHeldMs_ = scheduledMs;  // during the run it stays where it was
+        const long long heldAt = control_.moduleLoadNanoseconds + lastHeldMs_ * 1'000'000LL + 500'000;
         const Clock::time_point started = Clock::now();
-        OBJHANDLE handle = host_.createVessel(module_, created.name, 1, nullptr, error);
+        OBJHANDLE handle = nullptr;
+        if (held) {
+            const module_clock::Held clock(heldAt);
+            handle = host_.createVessel(module_, created.name, 1, nullptr, error);
+        } else {
+            handle = host_.createVessel(module_, created.name, 1, nullptr, error);
+        }
         const Clock::time_point finished = Clock::now();
         if (!handle) return false;
         notices_.track(handle, index);
@@ -231,7 +243,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         created.directionCount = static_cast<std::uint32_t>(event.directions.size());
         summary_.directions.insert(summary_.directions.end(), event.directions.begin(),
                                    event.directions.end());
-        if (scheduled) {
+        if (scheduled && !held) {
             const auto ms = std::chrono::milliseconds(scheduledMs);
             event.onSchedule = started >= module_.loadFinished() + ms &&
                                finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);

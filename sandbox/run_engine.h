@@ -13,6 +13,8 @@
 namespace sandbox {
 
 struct RunControl {
+    // With the module's clock held: the reading the module took at its load.
+    long long moduleLoadNanoseconds = 0;
     std::vector<RunSink*> sinks;          // told of every event, in this order
     std::function<bool()> stopRequested;       // an output failed; asked between steps
     std::function<bool()> interruptRequested;  // by a signal; asked between steps

@@ -29,6 +29,10 @@ struct RunStarted {
     std::string moduleDate;
     int moduleVersion = 0;
     Scenario scenario;
+    // The module's clock: held by the sandbox, which sets it to each
+    // creation's millisecond, or the wall clock, waited for.
+    bool moduleClockHeld = false;
+    long firstScheduledMs = 1;  // of the creations at the start
 };
 
 struct ThrusterDirection {

@@ -301,11 +301,12 @@ TEST(SandboxReportTest, AloneTheRunSaysItEndedAtTheLimitWithTheLastVesselLeft) {
     EXPECT_EQ(end["last_vessel"], "debris1");
 }
 
-// With the clock held, every creation is made in its millisecond: the
-// schedule, and so every kick, follows from the options alone.
+// The sandbox holds the module's clock: every creation is made in its
+// millisecond, the seed chooses the first, and so every kick follows from
+// the options alone, on any machine.
 TEST(SandboxReplayTest, TheSeedFixesTheCreationScheduleAndSoEveryKick) {
     auto kicks = [](const std::string& arguments) {
-        const SandboxRun run = runSandbox(arguments, "", SandboxClock::Held);
+        const SandboxRun run = runSandbox(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         std::vector<json> seen;
         for (const json& c : eventsNamed(jsonLines(run.out), "created")) {
@@ -318,12 +319,30 @@ TEST(SandboxReplayTest, TheSeedFixesTheCreationScheduleAndSoEveryKick) {
     const std::vector<json> second = kicks("--json --seed 9 -n 8 --spacing-ms 3");
     ASSERT_EQ(first.size(), 8u);
     EXPECT_EQ(first, second);
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(first[k][0], 1 + 3 * k);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(first[k][0], 10 + 3 * k);  // from 1 + 9 mod 1000
     // Creations a millisecond apart reseed the module's generator with other
     // numbers: not every kick is the same.
     std::set<std::string> directions;
     for (const json& k : first) directions.insert(k[2].dump());
     EXPECT_GT(directions.size(), 1u);
+}
+
+TEST(SandboxReplayTest, OtherSeedsGiveOtherKicksAndTheWallClockStartsAtOne) {
+    std::set<std::string> firstKicks;
+    for (int seed = 1; seed <= 20; ++seed) {
+        const std::vector<json> created =
+            eventsNamed(jsonLines(runSandbox("--json -n 1 --seed " + std::to_string(seed)).out), "created");
+        ASSERT_EQ(created.size(), 1u);
+        firstKicks.insert(created[0]["thruster_directions"].dump());
+    }
+    EXPECT_GE(firstKicks.size(), 15u);
+    const std::vector<json> wall = jsonLines(runSandbox("--json -n 2 --seed 9 --wall-clock").out);
+    ASSERT_FALSE(wall.empty());
+    EXPECT_EQ(wall.front()["module_clock"], "wall");
+    const std::vector<json> created = eventsNamed(wall, "created");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0]["scheduled_ms"], 1);
+    EXPECT_EQ(created[1]["scheduled_ms"], 3);
 }
 
 // The run's CSV goes to a FIFO that nobody reads, so the run stops for
@@ -384,14 +403,15 @@ TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly)
 }
 
 // On a terminal (a pseudo-terminal that script(1) makes), a long run shows
-// its progress on stderr, unless told not to. The second creation is made a
-// second after the first on the held clock, so the run is past the progress
-// line's first half second by construction, whatever the machine's speed.
+// its progress on stderr, unless told not to. On the wall clock, which the
+// preloaded held_clock stands in for, the second creation waits a second
+// after the first: the run is past the progress line's first half second by
+// construction, whatever the machine's speed.
 TEST(SandboxStreamTest, ALongRunOnATerminalShowsProgressUnlessToldNotTo) {
     auto onTerminal = [](const std::string& extra) {
         const fs::path typescript = scratchFolder() / "terminal.out";
         const std::string command = "script -qec \"" + heldClockPrefix() + std::string(HULKFALL_SIM) +
-                                    " --alone -n 2 --spacing-ms 1000 --time-limit 1 --seed 1 " +
+                                    " --wall-clock --alone -n 2 --spacing-ms 1000 --time-limit 1 --seed 1 " +
                                     extra + " >/dev/null\" /dev/null >" + typescript.string();
         EXPECT_EQ(std::system(command.c_str()), 0);
         return slurp(typescript);
@@ -465,7 +485,7 @@ TEST_F(AddonTreeTest, AScenarioFileCreatesItsGroupsWhenItSaysAndWithTheirVelocit
     ASSERT_EQ(created.size(), 3u);
     EXPECT_EQ(created[0]["time"], 0);
     EXPECT_EQ(created[0]["position"], json({0, 100, 0}));
-    EXPECT_EQ(created[0]["scheduled_ms"], 1);
+    EXPECT_EQ(created[0]["scheduled_ms"], lines[0]["first_ms"]);
     EXPECT_NEAR(created[1]["time"].get<double>(), 1, 1e-9);
     EXPECT_TRUE(created[1]["scheduled_ms"].is_null());
     EXPECT_EQ(created[2]["velocity"], json({0, 20, 0}));

@@ -255,14 +255,15 @@ class InterruptTest : public ::testing::TestWithParam<int> {};
 
 // The CSV goes through a link to another folder: its temporary file sits
 // beside the target, where the rename into place cannot cross filesystems.
-// The run spends half a minute making its debris a second apart, with its
-// outputs open and little written: the signal comes within that.
+// On the wall clock, the run spends half a minute making its debris a second
+// apart, with its outputs open and little written: the signal comes within
+// that.
 TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
     const fs::path folder = scratchFolder();
     fs::create_directories(folder / "elsewhere");
     std::ofstream(folder / "elsewhere" / "t.csv") << "kept\n";
     fs::create_symlink("elsewhere/t.csv", folder / "link.csv");
-    const pid_t pid = spawnSandbox({"-n", "30", "--spacing-ms", "1000", "--time-limit", "1", "--csv",
+    const pid_t pid = spawnSandbox({"--wall-clock", "-n", "30", "--spacing-ms", "1000", "--time-limit", "1", "--csv",
                                     (folder / "link.csv").string(), "--plot", (folder / "p.svg").string()});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitForTemporary(folder / "elsewhere", {"t.csv"}, pid)) << "the run ended first";
@@ -283,7 +284,7 @@ TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
 TEST_P(InterruptTest, TheRunSaysWhatItHadSaidAndThatItWasInterrupted) {
     const fs::path folder = scratchFolder();
     const fs::path out = folder / "lines.json";
-    const pid_t pid = spawnSandbox({"--json", "-n", "30", "--spacing-ms", "1000", "--plot",
+    const pid_t pid = spawnSandbox({"--json", "--wall-clock", "-n", "30", "--spacing-ms", "1000", "--plot",
                                     (folder / "p.svg").string()},
                                    out.string());
     ASSERT_GT(pid, 0);

@@ -44,6 +44,8 @@ json toJson(const RunStarted& run) {
             {"step", s.stepLength},
             {"time_limit", s.timeLimit},
             {"spacing_ms", s.spacingMs},
+            {"module_clock", run.moduleClockHeld ? "held" : "wall"},
+            {"first_ms", run.firstScheduledMs},
             {"vessels", vessels},
             {"groups", groups},
             {"debris", s.debrisCount()}};

@@ -71,11 +71,12 @@ public:
                     run.moduleDate.c_str(), run.moduleVersion));
         std::string others;
         for (const PlainVessel& v : s.vessels) others += (others.empty() ? "" : ", ") + v.name;
-        line(format("scenario %s: %d debris, %s; step %g s, time limit %g s; creations from 1 ms "
-                    "after load, %d ms apart",
+        line(format("scenario %s: %d debris, %s; step %g s, time limit %g s; creations from %ld ms "
+                    "after load, %d ms apart, on the module's clock %s",
                     s.source.c_str(), s.debrisCount(),
                     others.empty() ? "no other vessel" : ("beside " + others).c_str(),
-                    s.stepLength, s.timeLimit, s.spacingMs));
+                    s.stepLength, s.timeLimit, run.firstScheduledMs, s.spacingMs,
+                    run.moduleClockHeld ? "as the sandbox holds it" : "as it runs (--wall-clock)"));
         line("");
     }
 

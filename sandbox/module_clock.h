@@ -1,0 +1,27 @@
+// The module's clock in the sandbox. The debris module seeds its generator
+// from the steady clock, read at its load and at each creation. On Linux the
+// sandbox defines that clock's function itself and exports it, so a module
+// it loads binds to it: while the sandbox holds the clock, every reading is
+// the held one; otherwise readings pass to the system's clock. Elsewhere
+// (Windows) the module reads the system's clock, and holding is not
+// available.
+#pragma once
+
+namespace sandbox::module_clock {
+
+bool canHold();
+// Every reading of the steady clock returns this many nanoseconds, until
+// release(); the sandbox's own timing (progress) reads it too meanwhile.
+void hold(long long nanoseconds);
+void release();
+
+// Holds the clock only for a scope: around a module's load or a creation.
+class Held {
+public:
+    explicit Held(long long nanoseconds) { hold(nanoseconds); }
+    ~Held() { release(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
+}  // namespace sandbox::module_clock
