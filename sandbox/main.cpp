@@ -223,7 +223,8 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
     std::vector<std::unique_ptr<RunSink>> sinks;
     sinks.push_back(makeStderrWarnings());
     if (outputs.timelineShown)
-        sinks.push_back(options.json ? makeJsonLines(*outputs.standard) : makeTimeline(*outputs.standard));
+        sinks.push_back(options.json ? makeJsonLines(*outputs.standard, options.quiet)
+                                     : makeTimeline(*outputs.standard, options.quiet));
     RunControl control;
     control.moduleLoadNanoseconds = kHeldLoadNanoseconds;
     for (const auto& sink : sinks) control.sinks.push_back(sink.get());

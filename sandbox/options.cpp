@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -72,6 +73,20 @@ CLI::Option* add(CLI::App& app, const Setting& setting, std::optional<Value>* va
         ->default_str(format("%g", setting.fallback));
 }
 
+// A scenario from standard input, within the size a file may have.
+bool readStandardInput(standin::Scenario* scenario, std::string* error) {
+    constexpr std::size_t kLimit = standin::limits::kMaxSettingsFileBytes;
+    std::string text(kLimit + 1, '\0');
+    std::cin.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::cin.gcount()));
+    if (text.size() > kLimit) {
+        *error = "standard input: more than " + std::to_string(kLimit) +
+                 " bytes; a scenario file may hold at most " + std::to_string(kLimit);
+        return false;
+    }
+    return standin::parseScenario(text, "standard input", scenario, error);
+}
+
 }  // namespace
 
 void declareOptions(CLI::App& app, Options* o) {
@@ -83,8 +98,9 @@ void declareOptions(CLI::App& app, Options* o) {
     add(app, settings::kHeight, &o->height);
     add(app, settings::kSpread, &o->spread);
     CLI::Option* scenario = app.add_option("--scenario", o->scenarioPath,
-                                           "Read the scenario from this TOML file; with no file: "
-                                           "Scenarios/Hulkfall/default.toml of the add-on root")
+                                           "Read the scenario from this TOML file ('-': standard "
+                                           "input); with no file: Scenarios/Hulkfall/default.toml "
+                                           "of the add-on root")
                                 ->expected(0, 1);
     for (const char* name : {"--debris", "--alone", "--height", "--spread"})
         app.get_option(name)->excludes(scenario);
@@ -97,6 +113,9 @@ void declareOptions(CLI::App& app, Options* o) {
         app.add_option(output.option, o->*output.path, output.help);
     add(app, settings::kFrameRate, &o->frameRate);
     app.add_flag("--no-progress", o->noProgress, "No progress line on a terminal");
+    app.add_flag("--quiet", o->quiet,
+                 "Only the seed line, a summary and the closing line (with --json: the run and "
+                 "end records)");
     app.add_flag("--wall-clock", o->wallClock,
                  module_clock::canHold()
                      ? "The module reads the real clock, as in the simulator, instead of the one the "
@@ -144,7 +163,11 @@ bool resolveScenario(const Options& options, standin::Scenario* scenario, std::s
             options.scenarioPath->empty()
                 ? (std::filesystem::path(options.root) / "Scenarios" / "Hulkfall" / "default.toml").string()
                 : *options.scenarioPath;
-        if (!standin::readScenarioFile(path, &resolved, error)) return false;
+        if (path == "-") {
+            if (!readStandardInput(&resolved, error)) return false;
+        } else if (!standin::readScenarioFile(path, &resolved, error)) {
+            return false;
+        }
     } else {
         resolved.groups.front().count = options.debris;
         resolved.groups.front().release.y = options.height;

@@ -30,6 +30,7 @@ struct Options {
     // What the run shows and writes.
     bool json = false, noProgress = false, version = false;
     bool wallClock = false;  // the module reads the real clock
+    bool quiet = false;      // only the seed, a summary and how the run ended
     std::optional<std::string> csvPath, plotPath, recordPath, htmlPath;  // given, perhaps empty
     double frameRate = standin::settings::kFrameRate.fallback;
     std::string root;

@@ -422,6 +422,40 @@ TEST(SandboxStreamTest, ALongRunOnATerminalShowsProgressUnlessToldNotTo) {
     EXPECT_EQ(onTerminal("--no-progress").find("debris live"), std::string::npos);
 }
 
+// --quiet keeps the seed, a summary and how the run ended; with --json the
+// run and end records.
+TEST(SandboxStreamTest, QuietRunsSayOnlyTheSeedASummaryAndTheEnd) {
+    const SandboxRun text = runSandbox("--quiet --seed 3");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(lineCount(text.out), 3) << text.out;
+    EXPECT_EQ(text.out.rfind("seed 3 (replay this run with --seed 3)\n", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("\n5 debris created, 5 removed (5 by the rest rule, 0 by the time rule), 0 left\n"),
+              std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nended at "), std::string::npos) << text.out;
+    const std::vector<json> lines = jsonLines(runSandbox("--quiet --json --seed 3").out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "run");
+    EXPECT_EQ(lines[1]["event"], "end");
+    EXPECT_EQ(lines[1]["removed"], 5);
+}
+
+// A scenario from standard input reads as the same file does, within the
+// same size.
+TEST(SandboxStreamTest, AScenarioFromStandardInputReadsAsTheFile) {
+    const std::vector<json> piped = jsonLines(runSandbox("--json --seed 4 --scenario - < " SHIPPED_SCENARIO).out);
+    const std::vector<json> read = jsonLines(runSandbox("--json --seed 4 --scenario " SHIPPED_SCENARIO).out);
+    ASSERT_FALSE(piped.empty());
+    EXPECT_EQ(piped[0]["scenario"], "standard input");
+    ASSERT_EQ(piped.size(), read.size());
+    for (std::size_t i = 1; i < piped.size(); ++i) EXPECT_EQ(piped[i], read[i]);
+    const fs::path large = scratchFolder() / "large.toml";
+    std::ofstream(large) << std::string(70000, '#');
+    const SandboxRun refused = runSandbox("--scenario - < " + large.string());
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "hulkfall-sim: standard input: more than 65536 bytes; a scenario file may "
+                           "hold at most 65536\n");
+}
+
 TEST(SandboxStreamTest, TheShippedDefaultScenarioIsTheBuiltInOne) {
     const std::vector<json> builtIn = jsonLines(runSandbox("--json --seed 12").out);
     const std::vector<json> shipped = jsonLines(runSandbox("--json --seed 12 --scenario").out);

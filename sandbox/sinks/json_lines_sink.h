@@ -9,6 +9,7 @@
 
 namespace sandbox {
 
-std::unique_ptr<RunSink> makeJsonLines(Output& out);
+// Quiet, only the run and end records.
+std::unique_ptr<RunSink> makeJsonLines(Output& out, bool quiet = false);
 
 }  // namespace sandbox

@@ -60,13 +60,14 @@ std::string endText(const RunSummary& summary) {
 
 class Timeline : public RunSink {
 public:
-    explicit Timeline(Output& out) : out_(out) {}
+    Timeline(Output& out, bool quiet) : out_(out), quiet_(quiet) {}
 
     void runStarted(const RunStarted& run) override {
         const Scenario& s = run.scenario;
         // Names are "debris" and a number: as wide as the last one's, at least 9.
         nameWidth_ = std::max<int>(9, static_cast<int>(format("debris%d", s.debrisCount()).size()));
         line(format("seed %u (replay this run with --seed %u)", run.seed, run.seed));
+        if (quiet_) return;
         line(format("module %s: date \"%s\", version %d", run.modulePath.c_str(),
                     run.moduleDate.c_str(), run.moduleVersion));
         std::string others;
@@ -81,6 +82,7 @@ public:
     }
 
     void vesselCreated(const VesselCreated& e) override {
+        if (quiet_) return;
         std::string clock = e.scheduledMs < 0 ? std::string("during the run")
                                               : format("at %ld ms on the module's clock", e.scheduledMs);
         if (!e.onSchedule) clock += " (missed: its kick may not replay)";
@@ -91,11 +93,13 @@ public:
     }
 
     void groundContact(const GroundContact& e) override {
+        if (quiet_) return;
         line(head(e.time, e.vessel) + "touches the ground at " + vector3(e.position, 2) +
              format(": %.2f m/s before contact, %.2f m/s after", e.impactSpeed, e.speedAfter));
     }
 
     void removalRequested(const RemovalRequested& e) override {
+        if (quiet_) return;
         switch (e.reason) {
         case RemovalReason::AfterAirspeed:
             line(head(e.time, e.vessel) + "asks to be removed right after the host answered airspeed " +
@@ -115,11 +119,26 @@ public:
     }
 
     void vesselRemoved(const VesselRemoved& e) override {
+        if (quiet_) return;
         line(head(e.time, e.vessel) + "removed by the host (ovcExit)");
     }
 
     void runEnded(const RunEnded& ended) override {
         const RunSummary& summary = ended.summary;
+        if (quiet_) {
+            int rest = 0, time = 0;
+            for (const DebrisOutcome& d : summary.debris) {
+                if (!d.removalRequested) continue;
+                rest += d.reason == RemovalReason::AfterAirspeed;
+                time += d.reason == RemovalReason::AfterVesselCount;
+            }
+            const int total = static_cast<int>(summary.debris.size());
+            line(format("%d debris created, %d removed (%d by the rest rule, %d by the time rule), "
+                        "%d left",
+                        total, summary.removed, rest, time, total - summary.removed));
+            line(endText(summary));
+            return;
+        }
         line("");
         line(format("%-*s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", nameWidth_, "debris", "kick",
                     "released at", "first contact", "removed", "rule", "last position"));
@@ -146,11 +165,14 @@ private:
         out_.endLine();
     }
     Output& out_;
+    bool quiet_;
     int nameWidth_ = 9;
 };
 
 }  // namespace
 
-std::unique_ptr<RunSink> makeTimeline(Output& out) { return std::make_unique<Timeline>(out); }
+std::unique_ptr<RunSink> makeTimeline(Output& out, bool quiet) {
+    return std::make_unique<Timeline>(out, quiet);
+}
 
 }  // namespace sandbox

@@ -9,6 +9,7 @@
 
 namespace sandbox {
 
-std::unique_ptr<RunSink> makeTimeline(Output& out);
+// Quiet, only the seed line, a summary line and the closing line.
+std::unique_ptr<RunSink> makeTimeline(Output& out, bool quiet = false);
 
 }  // namespace sandbox
