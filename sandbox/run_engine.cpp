@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -220,13 +221,10 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         if (scheduled) lastHeldMs_ = scheduledMs;  // during the run it stays where it was
         const long long heldAt = control_.moduleLoadNanoseconds + lastHeldMs_ * 1'000'000LL + 500'000;
         const Clock::time_point started = Clock::now();
-        OBJHANDLE handle = nullptr;
-        if (held) {
-            const module_clock::Held clock(heldAt);
-            handle = host_.createVessel(module_, created.name, 1, nullptr, error);
-        } else {
-            handle = host_.createVessel(module_, created.name, 1, nullptr, error);
-        }
+        std::optional<module_clock::Held> clock;
+        if (held) clock.emplace(heldAt);
+        OBJHANDLE handle = host_.createVessel(module_, created.name, 1, nullptr, error);
+        clock.reset();
         const Clock::time_point finished = Clock::now();
         if (!handle) return false;
         notices_.track(handle, index);

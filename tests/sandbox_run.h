@@ -42,14 +42,11 @@ inline std::filesystem::path scratchFolder() {
     return folder;
 }
 
-// The clock the sandbox and the module read: the machine's, or one held
-// still but for the sandbox's own sleeps (held_clock.cpp), so that whatever
-// hangs on time (the creation schedule, the progress line's first half
-// second) comes out the same on a busy machine.
-enum class SandboxClock { Real, Held };
-
-// The shell's prefix that preloads the held clock. A sanitized build checks
-// that its runtime comes first; the held clock replaces nothing of it.
+// The shell's prefix that preloads held_clock.cpp: the clock the program
+// reads stands still but for its own sleeps, so that what hangs on the wall
+// clock (the progress line's first half second) comes out the same on a
+// busy machine. A sanitized build checks that its runtime comes first; the
+// held clock replaces nothing of it.
 inline std::string heldClockPrefix() {
     return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD=" +
            std::string(HELD_CLOCK) + " ";
@@ -58,13 +55,11 @@ inline std::string heldClockPrefix() {
 // Runs the sandbox through the shell with the given arguments (and any
 // redirection of stdout that `stdoutTo` names; by default a file that is
 // read back).
-inline SandboxRun runSandbox(const std::string& arguments, const std::string& stdoutTo = "",
-                             SandboxClock clock = SandboxClock::Real) {
+inline SandboxRun runSandbox(const std::string& arguments, const std::string& stdoutTo = "") {
     static int runs = 0;
     const std::filesystem::path stem = scratchFolder() / ("run" + std::to_string(++runs));
     const std::string out = stem.string() + ".out", err = stem.string() + ".err";
-    const std::string command = (clock == SandboxClock::Held ? heldClockPrefix() : std::string()) +
-                                std::string(HULKFALL_SIM) + " " + arguments + " >" +
+    const std::string command = std::string(HULKFALL_SIM) + " " + arguments + " >" +
                                 (stdoutTo.empty() ? out : stdoutTo) + " 2>" + err;
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
