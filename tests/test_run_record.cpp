@@ -1,9 +1,16 @@
-// The run record hulkfall-sim writes for the replay page: the events of
-// --json, a setup per debris, and frames that add up.
+// The run record hulkfall-sim writes for the replay page: JSON lines with
+// the events of --json, each setup once, and frames packed small yet exact
+// to the millimetre.
 #include "sandbox_run.h"
 
-#include <cstring>
+#include <zlib.h>
 
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "sinks/packing.h"
+#include "sinks/record_frames.h"
 #include "sinks/run_record.h"
 
 namespace fs = std::filesystem;
@@ -11,139 +18,368 @@ using nlohmann::json;
 
 namespace {
 
-std::vector<unsigned char> fromBase64(const std::string& text) {
-    std::vector<unsigned char> bytes;
+std::string fromBase64(const std::string& text) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
     unsigned value = 0;
     int bits = 0;
     for (const char c : text) {
-        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const char* found = c ? std::strchr(digits, c) : nullptr;
         if (!found) continue;  // padding
         value = (value << 6) | static_cast<unsigned>(found - digits);
-        if ((bits += 6) >= 8) bytes.push_back(static_cast<unsigned char>(value >> (bits -= 8)));
+        if ((bits += 6) >= 8) bytes += static_cast<char>(value >> (bits -= 8));
     }
     return bytes;
 }
 
-template <typename Value>
-std::vector<Value> unpacked(const json& packed) {
-    const std::vector<unsigned char> bytes = fromBase64(packed.get<std::string>());
-    EXPECT_EQ(bytes.size() % sizeof(Value), 0u);
-    std::vector<Value> values(bytes.size() / sizeof(Value));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(Value));  // little-endian here
-    return values;
+// zlib or gzip, told apart by zlib itself.
+std::string inflated(const std::string& packed) {
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, 15 + 32), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    std::string bytes;
+    char window[65536];
+    int result;
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(window);
+        stream.avail_out = sizeof window;
+        result = inflate(&stream, Z_NO_FLUSH);
+        bytes.append(window, sizeof window - stream.avail_out);
+    } while (result == Z_OK);
+    EXPECT_EQ(result, Z_STREAM_END) << "a packed part does not end";
+    inflateEnd(&stream);
+    return bytes;
 }
 
-TEST(RunRecordTest, HoldsTheEventsOfJsonASetupPerDebrisAndFramesThatAddUp) {
-    const fs::path path = scratchFolder() / "run.json";
-    const SandboxRun run = runSandbox("--seed 3 -n 4 --json --frame-rate 10 --record " + path.string());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const json record = json::parse(slurp(path));
-    EXPECT_EQ(record["format"], "hulkfall-run-record");
-    EXPECT_EQ(record["version"], sandbox::kRecordVersion);
-    EXPECT_EQ(record["seed"], 3);
-    EXPECT_EQ(record["frame_rate"], 10.0);
+// What a decoder of the frames gets: per frame its time and, per debris
+// that has a sample in it, what the sample held.
+struct DecodedSample {
+    bool moved, levels, masses;
+    std::int64_t motion[6];  // mm and mm/s, the debris's values after it
+    std::vector<float> levelValues;
+    std::vector<std::int64_t> grams;
+};
+struct DecodedFrame {
+    double time;
+    std::map<int, DecodedSample> samples;
+};
 
-    std::vector<json> events;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        json event = json::parse(line);
-        if (event["event"] != "run" && event["event"] != "summary" && event["event"] != "end")
-            events.push_back(event);
-    }
-    EXPECT_EQ(record["events"], json(events));
+class FrameReader {
+public:
+    std::vector<DecodedFrame> frames;
 
-    const json& debris = record["debris"];
-    ASSERT_EQ(debris.size(), 4u);
-    std::vector<std::size_t> strides;
-    for (const json& d : debris) {
-        strides.push_back(6 + d["thrusters"].size() + d["tanks"].size());
-        for (const char* field : {"size", "empty_mass", "camera_offset", "touchdown_points", "streams", "meshes"})
-            EXPECT_TRUE(d.contains(field)) << field;
-        for (const json& stream : d["streams"])
-            for (const char* field : {"rate", "lifetime", "growth_rate", "level_map", "atmos_map", "lighting"})
-                EXPECT_TRUE(stream.contains(field)) << field;
-    }
-    const json& mesh = record["meshes"].at(0);
-    EXPECT_TRUE(mesh["read"].get<bool>());
-    for (const json& group : mesh["groups"]) {
-        const std::vector<float> vertices = unpacked<float>(group["vertices"]);
-        const std::vector<std::uint32_t> indices = unpacked<std::uint32_t>(group["indices"]);
-        EXPECT_EQ(vertices.size() % 6, 0u);
-        for (std::uint32_t index : indices) EXPECT_LT(index, vertices.size() / 6);
+    void block(const std::string& bytes, std::size_t first, std::size_t count) {
+        ASSERT_EQ(first, frames.size()) << "blocks out of order";
+        bytes_ = bytes;
+        at_ = 0;
+        for (std::size_t f = 0; f < count; ++f) frame();
+        EXPECT_EQ(at_, bytes_.size()) << "bytes left after the block's frames";
     }
 
-    const json& frames = record["frames"];
-    const std::vector<double> times = unpacked<double>(frames["time"]);
-    const std::vector<std::uint32_t> first = unpacked<std::uint32_t>(frames["first"]);
-    const std::vector<std::uint32_t> sampled = unpacked<std::uint32_t>(frames["debris"]);
-    const std::vector<float> values = unpacked<float>(frames["values"]);
-    ASSERT_EQ(times.size(), frames["count"].get<std::size_t>());
-    ASSERT_EQ(first.size(), times.size() + 1);
-    EXPECT_EQ(first.back(), sampled.size());
-    // A frame every tenth of a second of simulated time, the first at once.
-    const double end = record["end"]["time"];
-    EXPECT_EQ(times.front(), 0);
-    for (std::size_t f = 1; f < times.size(); ++f) EXPECT_GE(times[f] - times[f - 1], 0.1 - 0.01 - 1e-9);
-    EXPECT_GE(times.size(), static_cast<std::size_t>(end * 10));
-    std::size_t expected = 0;
-    for (std::uint32_t d : sampled) expected += strides.at(d);
-    EXPECT_EQ(values.size(), expected);
-    EXPECT_EQ(first[1] - first[0], 4u);  // every debris in the first frame
-
-    // The first frame is each debris as created: where the run put it, at
-    // rest, both thrusters full, both tanks full; later frames burn the tanks.
-    std::vector<json> created;
-    for (const json& e : events)
-        if (e["event"] == "created") created.push_back(e);
-    ASSERT_EQ(created.size(), 4u);
-    std::size_t offset = 0;
-    std::vector<std::vector<float>> masses(4);
-    for (std::size_t s = 0; s < sampled.size(); ++s) {
-        const std::uint32_t d = sampled[s];
-        const json& setup = debris[d];
-        const std::size_t thrusters = setup["thrusters"].size(), tanks = setup["tanks"].size();
-        const float* v = values.data() + offset;
-        if (s < first[1]) {
-            SCOPED_TRACE("debris " + std::to_string(d));
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(v[k], static_cast<float>(created[d]["position"][k].get<double>()));
-                EXPECT_EQ(v[3 + k], 0.0f);
+private:
+    std::uint64_t varint() {
+        std::uint64_t value = 0;
+        for (int shift = 0; at_ < bytes_.size(); shift += 7) {
+            const auto byte = static_cast<unsigned char>(bytes_[at_++]);
+            value |= std::uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) return value;
+        }
+        ADD_FAILURE() << "a varint runs past the block";
+        return 0;
+    }
+    std::int64_t signedVarint() {
+        const std::uint64_t zigzag = varint();
+        return static_cast<std::int64_t>(zigzag >> 1) ^ -static_cast<std::int64_t>(zigzag & 1);
+    }
+    template <typename Value>
+    Value fixed() {
+        Value value{};
+        if (at_ + sizeof value > bytes_.size()) {
+            ADD_FAILURE() << "a value runs past the block";
+            return value;
+        }
+        std::memcpy(&value, bytes_.data() + at_, sizeof value);  // little-endian here
+        at_ += sizeof value;
+        return value;
+    }
+    std::vector<float> floats() {
+        std::vector<float> values(varint());
+        for (float& v : values) v = fixed<float>();
+        return values;
+    }
+    void frame() {
+        DecodedFrame& f = frames.emplace_back();
+        f.time = fixed<double>();
+        const std::uint64_t count = varint();
+        int debris = -1;
+        for (std::uint64_t s = 0; s < count; ++s) {
+            debris += static_cast<int>(signedVarint());
+            DecodedSample& sample = f.samples[debris];
+            DecodedSample& last = last_[debris];
+            const auto what = static_cast<unsigned char>(bytes_[at_++]);
+            sample = last;
+            sample.moved = what & 1, sample.levels = what & 2, sample.masses = what & 4;
+            if (sample.moved)
+                for (std::int64_t& value : sample.motion) value += signedVarint();
+            if (sample.levels) sample.levelValues = floats();
+            if (sample.masses) {
+                std::vector<std::int64_t> grams(varint());
+                for (std::size_t t = 0; t < grams.size(); ++t)
+                    grams[t] = signedVarint() + (t < last.grams.size() ? last.grams[t] : 0);
+                sample.grams = grams;
             }
-            for (std::size_t t = 0; t < thrusters; ++t) EXPECT_EQ(v[6 + t], 1.0f);
-            for (std::size_t t = 0; t < tanks; ++t)
-                EXPECT_EQ(v[6 + thrusters + t], setup["tanks"][t]["capacity"].get<float>());
+            last = sample;
         }
-        EXPECT_GE(v[1], 0.0f) << "below the ground in sample " << s;
-        const float mass = v[6 + thrusters];
-        if (!masses[d].empty()) {
-            EXPECT_LE(mass, masses[d].back()) << "a tank filled up in sample " << s;
-        }
-        masses[d].push_back(mass);
-        offset += 6 + thrusters + tanks;
     }
-    for (const std::vector<float>& m : masses) EXPECT_LT(m.back(), m.front());  // the burst burnt
+
+    std::string bytes_;
+    std::size_t at_ = 0;
+    std::map<int, DecodedSample> last_;
+};
+
+struct RecordLines {
+    json head, end;
+    std::vector<json> meshes, setups, events;
+    FrameReader frames;
+};
+
+RecordLines readRecord(const std::string& text) {
+    RecordLines record;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    record.head = json::parse(line);
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(record.end.is_null()) << "a line after the end: " << line;
+        const json entry = json::parse(line);
+        // A creation's line names its setup: what it is comes first.
+        if (entry.contains("event")) record.events.push_back(entry);
+        else if (entry.contains("mesh")) record.meshes.push_back(entry["mesh"]);
+        else if (entry.contains("setup")) record.setups.push_back(entry["setup"]);
+        else if (entry.contains("end")) record.end = entry["end"];
+        else if (entry.contains("frames")) {
+            const json& frames = entry["frames"];
+            record.frames.block(inflated(fromBase64(frames["deflate"])), frames["first"], frames["count"]);
+        } else if (!entry.contains("warning")) ADD_FAILURE() << "a line of no known kind: " << line;
+    }
+    return record;
 }
 
-// The record's text cannot end the script element that holds it.
-TEST(RunRecordTest, ThePageHoldsTheRecordSoThatNoTextInItEndsItsScript) {
-    const std::string record = R"({"name":"</script><!-- <b>"})";
-    const std::string page = sandbox::replayPage("viewer();", record);
-    const std::string open = "<script type=\"application/json\" id=\"hulkfall-record\">";
-    const std::size_t start = page.find(open) + open.size();
-    const std::size_t end = page.find("</script>", start);
+// Position rows of --csv, by debris name and time (printed to 9 digits).
+using CsvRows = std::map<std::string, std::map<double, std::array<double, 3>>>;
+CsvRows csvPositions(const std::string& text) {
+    CsvRows rows;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string time, name, x, y, z;
+        std::getline(fields, time, ','), std::getline(fields, name, ','), std::getline(fields, x, ',');
+        std::getline(fields, y, ','), std::getline(fields, z, ',');
+        rows[name][std::stod(time)] = {std::stod(x), std::stod(y), std::stod(z)};
+    }
+    return rows;
+}
+
+TEST(RunRecordTest, HoldsTheEventsOfJsonEachSetupOnceAndFramesExactToTheMillimetre) {
+    const fs::path path = scratchFolder() / "run.jsonl", csv = scratchFolder() / "run.csv";
+    const SandboxRun run = runSandbox("--seed 3 -n 4 --json --frame-rate 10 --csv " + csv.string() +
+                                      " --record " + path.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const RecordLines record = readRecord(slurp(path));
+    EXPECT_EQ(record.head["format"], "hulkfall-run-record");
+    EXPECT_EQ(record.head["version"], sandbox::kRecordVersion);
+    EXPECT_EQ(record.head["frame_rate"], 10.0);
+    EXPECT_EQ(record.head["run"]["seed"], 3);
+    ASSERT_TRUE(record.end.is_object()) << "no end line";
+
+    // The events are those of --json; a creation names its setup where
+    // --json summarises its meshes, and gives the directions the host kept.
+    std::vector<json> events, created;
+    for (json event : jsonLines(run.out))
+        if (event["event"] != "run" && event["event"] != "summary" && event["event"] != "end") {
+            if (event["event"] == "created") {
+                event.erase("meshes");
+                created.push_back(event);
+            }
+            events.push_back(event);
+        }
+    std::vector<json> recorded;
+    for (json event : record.events) {
+        if (event["event"] == "created") {
+            EXPECT_EQ(event["setup"], 0);
+            const json& kicks = event["thruster_directions"];
+            ASSERT_FALSE(kicks.empty());
+            EXPECT_EQ(event["directions"].at(kicks.back()["thruster"].get<int>() - 1), kicks.back()["direction"]);
+            event.erase("setup"), event.erase("directions");
+        }
+        recorded.push_back(event);
+    }
+    EXPECT_EQ(recorded, events);
+
+    // Four debris with four kicks share one setup, which names the mesh.
+    ASSERT_EQ(record.setups.size(), 1u);
+    const json& setup = record.setups[0];
+    for (const char* field : {"size", "empty_mass", "camera_offset", "touchdown_points", "tanks", "thrusters", "streams"})
+        EXPECT_TRUE(setup.contains(field)) << field;
+    for (const json& stream : setup["streams"])
+        for (const char* field : {"rate", "lifetime", "growth_rate", "level_map", "atmos_map", "lighting"})
+            EXPECT_TRUE(stream.contains(field)) << field;
+    ASSERT_EQ(record.meshes.size(), 1u);
+    EXPECT_EQ(setup["meshes"], json::array({record.meshes[0]["index"]}));
+    EXPECT_TRUE(record.meshes[0]["read"].get<bool>());
+
+    // A frame every tenth of a second of simulated time, the first at once
+    // with every debris as created: where the run put it, at rest, its
+    // thrusters full on and its tanks full.
+    const std::vector<DecodedFrame>& frames = record.frames.frames;
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().time, 0);
+    for (std::size_t f = 1; f < frames.size(); ++f) EXPECT_GE(frames[f].time - frames[f - 1].time, 0.1 - 0.01 - 1e-9);
+    EXPECT_GE(frames.size(), static_cast<std::size_t>(record.end["time"].get<double>() * 10));
+    ASSERT_EQ(frames.front().samples.size(), 4u);
+    for (const auto& [debris, sample] : frames.front().samples) {
+        SCOPED_TRACE("debris " + std::to_string(debris));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(sample.motion[k], std::llround(created.at(debris)["position"][k].get<double>() * 1000));
+            EXPECT_EQ(sample.motion[3 + k], 0);
+        }
+        EXPECT_EQ(sample.levelValues, std::vector<float>(setup["thrusters"].size(), 1.0f));
+        ASSERT_EQ(sample.grams.size(), setup["tanks"].size());
+        for (std::size_t t = 0; t < sample.grams.size(); ++t)
+            EXPECT_EQ(sample.grams[t], std::llround(setup["tanks"][t]["capacity"].get<double>() * 1000));
+    }
+
+    // Every position is the CSV's to the millimetre; tanks only burn.
+    const auto rows = csvPositions(slurp(csv));
+    std::size_t compared = 0;
+    std::map<int, std::int64_t> lastMass;
+    for (const DecodedFrame& frame : frames)
+        for (const auto& [debris, sample] : frame.samples) {
+            const std::string name = created.at(debris)["vessel"];
+            const auto row = rows.at(name).lower_bound(frame.time - 1e-6);
+            ASSERT_TRUE(row != rows.at(name).end() && row->first < frame.time + 1e-6) << name << " at " << frame.time;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(sample.motion[k] / 1000.0, row->second[k], 0.0005 + 1e-7);
+            ++compared;
+            const std::int64_t mass = sample.grams.at(0);
+            if (lastMass.count(debris)) {
+                EXPECT_LE(mass, lastMass[debris]) << name << " at " << frame.time;
+            }
+            lastMass[debris] = mass;
+        }
+    EXPECT_GT(compared, 4 * 5u);
+    for (const auto& [debris, sample] : frames.front().samples)
+        EXPECT_LT(lastMass[debris], sample.grams.at(0)) << "the burst burnt nothing";
+}
+
+// A debris that lies still is not sampled again until it moves: the last
+// vessel is never removed, and a long run after it landed costs a frame
+// time each, not a sample each.
+TEST(RunRecordTest, ADebrisAtRestCostsNoSamples) {
+    const fs::path path = scratchFolder() / "alone.jsonl";
+    const SandboxRun run = runSandbox("--seed 3 --alone -n 1 --time-limit 60 --record " + path.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const RecordLines record = readRecord(slurp(path));
+    const std::vector<DecodedFrame>& frames = record.frames.frames;
+    std::size_t samples = 0;
+    for (const DecodedFrame& frame : frames) samples += frame.samples.size();
+    ASSERT_GT(frames.size(), 30u * 50);  // 30 frames a second for a minute
+    EXPECT_GT(samples, 10u);              // it fell
+    EXPECT_LT(samples, frames.size() / 10) << "a debris at rest is sampled at every frame";
+}
+
+TEST(RunRecordTest, ThePageHoldsTheSameLinesGzippedInBase64) {
+    if (!VIEWER_BUILT) GTEST_SKIP() << "the page's viewer is not built";
+    const fs::path record = scratchFolder() / "run.jsonl", page = scratchFolder() / "run.html";
+    const SandboxRun run = runSandbox("--seed 4 -n 3 --record " + record.string() + " --html " + page.string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string html = slurp(page);
+    const std::string head = sandbox::replayPageHead();
+    ASSERT_EQ(html.compare(0, head.size(), head), 0);
+    const std::size_t end = html.find("</script>", head.size());
     ASSERT_NE(end, std::string::npos);
-    const std::string held = page.substr(start, end - start);
-    EXPECT_EQ(held.find('<'), std::string::npos) << held;
-    EXPECT_EQ(json::parse(held), json::parse(record));
-    EXPECT_NE(page.find("<script>viewer();</script>"), std::string::npos);
+    const std::string held = html.substr(head.size(), end - head.size());
+    EXPECT_EQ(held.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+    EXPECT_EQ(inflated(fromBase64(held)), slurp(record));
 }
 
-TEST(RunRecordTest, Base64AsBrowsersReadIt) {
+TEST(RunRecordTest, PackingStreamsWhatItIsGivenInAnyPieces) {
     const struct {
         std::string bytes, text;
     } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\x10", 3), "/wAQ"}};
     for (const auto& c : cases) EXPECT_EQ(sandbox::base64(c.bytes.data(), c.bytes.size()), c.text);
+
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += static_cast<char>((i * 7919) % 251);
+    for (const std::size_t piece : {1u, 2u, 5u, 4096u}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        std::string text, packed;
+        sandbox::Base64Stream base64([&](std::string_view part) { text.append(part); });
+        sandbox::DeflateStream gzip(sandbox::Wrapping::Gzip, 1, [&](std::string_view part) {
+            packed.append(part);
+            base64.add(part);
+        });
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            gzip.add(std::string_view(bytes).substr(at, piece));
+        gzip.finish();
+        base64.finish();
+        EXPECT_EQ(text, sandbox::base64(packed.data(), packed.size()));
+        EXPECT_EQ(inflated(packed), bytes);
+    }
+    EXPECT_EQ(inflated(sandbox::deflated(bytes, 9)), bytes);
+}
+
+// Blocks hold whole frames, number them on, and split when large; a
+// sample holds only what changed.
+TEST(RunRecordTest, FramesSayOnlyWhatChangedInBlocksThatFollowOn) {
+    FrameReader reader;
+    sandbox::RecordFrames frames([&](std::string_view packed, std::size_t first, std::size_t count) {
+        reader.block(inflated(std::string(packed)), first, count);
+    });
+    standin::VesselMotion motion;
+    motion.thrusterCount = 2, motion.tankCount = 1;
+    motion.thrusterLevels = {1, 0.5f};
+    motion.tankMasses = {100};
+    const int kFrames = 400, kDebris = 500;  // several blocks' worth
+    for (int f = 0; f < kFrames; ++f) {
+        frames.openFrame(f * 0.1);
+        for (int d = 0; d < kDebris; ++d) {
+            standin::VesselMotion m = motion;
+            // Debris 0 falls through frame 9 and then lies still; the rest move on.
+            const int moving = d == 0 ? std::min(f, 10) : f;
+            m.position = {d * 1.0, 1000 - moving * 0.1234567, -d * 0.0015};
+            m.velocity = {0, -1.2345, 0};
+            if (d == 0 && f >= 20) m.tankMasses[0] = 90;  // burns once while still
+            frames.sample(d, m);
+        }
+    }
+    frames.finish();
+
+    ASSERT_EQ(reader.frames.size(), std::size_t(kFrames));
+    std::size_t samplesOfFirst = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const DecodedFrame& frame = reader.frames[f];
+        EXPECT_DOUBLE_EQ(frame.time, f * 0.1);
+        const auto first = frame.samples.find(0);
+        if (first != frame.samples.end()) ++samplesOfFirst;
+        if (f == 20) {
+            ASSERT_NE(first, frame.samples.end());
+            EXPECT_FALSE(first->second.moved);
+            EXPECT_FALSE(first->second.levels);
+            EXPECT_EQ(first->second.grams, std::vector<std::int64_t>{90000});
+        }
+        ASSERT_EQ(frame.samples.count(kDebris - 1), 1u);
+        const DecodedSample& last = frame.samples.at(kDebris - 1);
+        EXPECT_EQ(last.moved, true);
+        EXPECT_EQ(last.levels, f == 0);
+        EXPECT_EQ(last.motion[1], std::llround((1000 - f * 0.1234567) * 1000));
+        EXPECT_EQ(last.motion[2], std::llround(-(kDebris - 1) * 0.0015 * 1000));
+        EXPECT_EQ(last.motion[4], -1235);
+    }
+    EXPECT_EQ(samplesOfFirst, 12u);  // frames 0 to 10, and the burn
 }
 
 }  // namespace

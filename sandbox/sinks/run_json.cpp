@@ -51,10 +51,17 @@ json toJson(const RunStarted& run) {
             {"debris", s.debrisCount()}};
 }
 
-json toJson(const VesselCreated& e) {
+json creationJson(const VesselCreated& e) {
     json object = eventHead("created", e.time, e.vessel, e.position);
     object["velocity"] = vectorJson(e.velocity);
     object["thruster_directions"] = directionsJson(e.directions);
+    object["scheduled_ms"] = e.scheduledMs < 0 ? json() : json(e.scheduledMs);
+    object["on_schedule"] = e.onSchedule;
+    return object;
+}
+
+json toJson(const VesselCreated& e) {
+    json object = creationJson(e);
     json meshes = json::array();
     for (const standin::MeshView& m : e.setup.meshes) {
         const standin::MeshSummary summary = m.mesh ? standin::summarize(*m.mesh) : standin::MeshSummary{};
@@ -63,8 +70,6 @@ json toJson(const VesselCreated& e) {
                           {"triangles", summary.triangles}});
     }
     object["meshes"] = meshes;
-    object["scheduled_ms"] = e.scheduledMs < 0 ? json() : json(e.scheduledMs);
-    object["on_schedule"] = e.onSchedule;
     return object;
 }
 

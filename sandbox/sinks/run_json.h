@@ -11,6 +11,8 @@ namespace sandbox {
 nlohmann::json vectorJson(const VECTOR3& v);
 nlohmann::json toJson(const RunStarted& run);
 nlohmann::json toJson(const VesselCreated& event);
+// The creation's fields without the meshes' summaries.
+nlohmann::json creationJson(const VesselCreated& event);
 nlohmann::json toJson(const GroundContact& event);
 nlohmann::json toJson(const RemovalRequested& event);
 nlohmann::json toJson(const VesselRemoved& event);

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
+#include "sinks/packing.h"
+#include "sinks/record_frames.h"
 #include "sinks/run_json.h"
 #include "standin/stream_fields.h"
 
@@ -94,67 +98,41 @@ json meshJson(const standin::MeshView& view) {
     return mesh;
 }
 
-}  // namespace
-
-std::string base64(const void* data, std::size_t size) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::uint32_t chunk = (bytes[i] << 16) | (i + 1 < size ? bytes[i + 1] << 8 : 0) |
-                                    (i + 2 < size ? bytes[i + 2] : 0);
-        text += kDigits[(chunk >> 18) & 63];
-        text += kDigits[(chunk >> 12) & 63];
-        text += i + 1 < size ? kDigits[(chunk >> 6) & 63] : '=';
-        text += i + 2 < size ? kDigits[chunk & 63] : '=';
+// The bytes of every value of a setup but its thrusters' directions: what
+// tells two setups apart, found without building their JSON.
+std::string setupKey(const standin::VesselSetup& setup) {
+    std::string key;
+    const auto put = [&key](const auto& value) {
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    const auto putVector = [&put](const VECTOR3& v) { put(v.x), put(v.y), put(v.z); };
+    put(setup.size), put(setup.emptyMass), putVector(setup.cameraOffset);
+    put(setup.touchdownPoints.size());
+    for (const VECTOR3& point : setup.touchdownPoints) putVector(point);
+    put(setup.tanks.size());
+    for (const standin::TankView& t : setup.tanks) put(t.id), put(t.capacity), put(t.mass), put(t.efficiency);
+    put(setup.thrusters.size());
+    for (const standin::ThrusterView& t : setup.thrusters)
+        put(t.id), put(t.tankId), putVector(t.position), put(t.maxThrust), put(t.isp),
+            put(t.ispReference), put(t.pressureReference);
+    put(setup.streams.size());
+    for (const standin::StreamView& stream : setup.streams) {
+        put(stream.thrusterId), putVector(stream.position);
+        standin::visitStreamFields([&](const standin::StreamField&, auto member) { put(stream.spec.*member); });
     }
-    return text;
+    put(setup.meshes.size());
+    for (const standin::MeshView& mesh : setup.meshes) {
+        put(mesh.name.size()), key += mesh.name;
+        put(mesh.mesh.get());
+    }
+    return key;
 }
 
-// What the record gathers as the run goes. Frames are flat lists: frame f
-// holds samples first[f] to first[f+1]; sample s is debris[s], with its
-// values from offset (the sum of earlier samples' lengths): position and
-// velocity, then each thruster's level and each tank's mass.
-struct RunRecord::State {
-    json run;  // the run line's fields
-    json debris = json::array();
-    json meshes = json::array();
-    std::map<std::string, std::size_t> meshIndex;  // by name
-    json events = json::array();
-    json warnings = json::array();
-    std::vector<HostWarning> pending;  // warnings not yet tied to a creation
-    std::vector<double> frameTimes;
-    std::vector<std::uint32_t> frameFirst, sampleDebris;
-    std::vector<float> values;
-    double nextFrame = 0, openFrame = -1;
-};
-
-RunRecord::RunRecord(double frameRate, std::function<void(const std::string&)> deliver)
-    : frameRate_(frameRate), deliver_(std::move(deliver)), state_(std::make_unique<State>()) {}
-
-RunRecord::~RunRecord() = default;
-
-void RunRecord::runStarted(const RunStarted& run) {
-    state_->run = toJson(run);
-    state_->run.erase("event");
-}
-
-void RunRecord::hostWarning(const HostWarning& warning) {
-    state_->warnings.push_back(warning.text);
-    state_->pending.push_back(warning);
-}
-
-void RunRecord::groundContact(const GroundContact& e) { state_->events.push_back(toJson(e)); }
-void RunRecord::removalRequested(const RemovalRequested& e) { state_->events.push_back(toJson(e)); }
-void RunRecord::vesselRemoved(const VesselRemoved& e) { state_->events.push_back(toJson(e)); }
-
-void RunRecord::vesselCreated(const VesselCreated& e) {
-    State& s = *state_;
-    s.events.push_back(toJson(e));
-    const standin::VesselSetup& setup = e.setup;
+// A setup as the page reads it. Thrusters' directions are each debris's
+// own (its "created" line): the kick, which the module chooses at random.
+json setupJson(const standin::VesselSetup& setup, const json& meshIndices) {
     json tanks = json::array(), thrusters = json::array(), streams = json::array(),
-         meshes = json::array(), touchdown = json::array();
+         touchdown = json::array();
     for (const standin::TankView& t : setup.tanks)
         tanks.push_back({{"id", t.id}, {"capacity", t.capacity}, {"mass", t.mass},
                          {"efficiency", t.efficiency}});
@@ -162,38 +140,134 @@ void RunRecord::vesselCreated(const VesselCreated& e) {
         thrusters.push_back({{"id", t.id},
                              {"tank", t.tankId == 0 ? json() : json(t.tankId)},
                              {"position", vectorJson(t.position)},
-                             {"direction", vectorJson(t.direction)},
                              {"max_thrust", t.maxThrust},
                              {"isp", t.isp},
                              {"isp_reference", t.ispReference},
                              {"pressure_reference", t.pressureReference}});
     for (const standin::StreamView& stream : setup.streams) streams.push_back(streamJson(stream));
     for (const VECTOR3& point : setup.touchdownPoints) touchdown.push_back(vectorJson(point));
-    for (const standin::MeshView& view : setup.meshes) {
-        auto found = s.meshIndex.find(view.name);
-        if (found == s.meshIndex.end()) {
-            found = s.meshIndex.emplace(view.name, s.meshes.size()).first;
-            json mesh = meshJson(view);
-            // The host warns once per file, while the first vessel sets it up.
-            for (const HostWarning& w : s.pending)
-                if (w.vessel == e.vessel && w.subject == view.name &&
-                    (w.kind == HostWarning::Kind::MeshNotRead ||
-                     w.kind == HostWarning::Kind::MeshNameNotPlain))
-                    mesh["warnings"].push_back(w.text);
-            s.meshes.push_back(mesh);
+    return {{"size", setup.size},
+            {"empty_mass", setup.emptyMass},
+            {"camera_offset", vectorJson(setup.cameraOffset)},
+            {"touchdown_points", touchdown},
+            {"tanks", tanks},
+            {"thrusters", thrusters},
+            {"streams", streams},
+            {"meshes", meshIndices}};
+}
+
+class FileLines : public RecordLines {
+public:
+    explicit FileLines(Output& out) : out_(out) {}
+    void line(std::string_view text) override {
+        out_.write(text);
+        out_.endLine();
+    }
+
+private:
+    Output& out_;
+};
+
+// The lines gzipped, in base64, between the page's head and its tail.
+class PageLines : public RecordLines {
+public:
+    PageLines(Output& out, std::string viewerScript)
+        : out_(out), viewerScript_(std::move(viewerScript)),
+          text_([this](std::string_view text) { out_.write(text); }),
+          gzip_(Wrapping::Gzip, 1, [this](std::string_view bytes) { text_.add(bytes); }) {
+        out_.write(replayPageHead());
+    }
+    void line(std::string_view text) override {
+        gzip_.add(text);
+        gzip_.add("\n");
+    }
+    void end() override {
+        gzip_.finish();
+        text_.finish();
+        out_.write(replayPageTail(viewerScript_));
+    }
+
+private:
+    Output& out_;
+    std::string viewerScript_;
+    Base64Stream text_;
+    DeflateStream gzip_;
+};
+
+}  // namespace
+
+// What the record keeps between events: the distinct meshes and setups,
+// warnings waiting for the creation they belong to, and the frames.
+struct RunRecord::State {
+    explicit State(RecordLines& lines)
+        : frames([&lines](std::string_view packed, std::size_t first, std::size_t count) {
+              std::string text = "{\"frames\":{\"first\":" + std::to_string(first) +
+                                 ",\"count\":" + std::to_string(count) + ",\"deflate\":\"";
+              text += base64(packed.data(), packed.size());
+              text += "\"}}";
+              lines.line(text);
+          }) {}
+    std::map<std::string, std::size_t> meshIndex;           // by name
+    std::unordered_map<std::string, std::size_t> setupIndex;  // by its JSON text
+    std::vector<HostWarning> pending;  // warnings not yet tied to a creation
+    RecordFrames frames;
+    double nextFrame = 0, openFrame = -1;
+};
+
+RunRecord::RunRecord(double frameRate, std::unique_ptr<RecordLines> lines)
+    : frameRate_(frameRate), lines_(std::move(lines)), state_(std::make_unique<State>(*lines_)) {}
+
+RunRecord::~RunRecord() = default;
+
+void RunRecord::runStarted(const RunStarted& run) {
+    json fields = toJson(run);
+    fields.erase("event");
+    const json head = {{"format", "hulkfall-run-record"}, {"version", kRecordVersion},
+                       {"frame_rate", frameRate_}, {"run", fields}};
+    lines_->line(head.dump());
+}
+
+void RunRecord::hostWarning(const HostWarning& warning) {
+    lines_->line(json{{"warning", warning.text}}.dump());
+    state_->pending.push_back(warning);
+}
+
+void RunRecord::groundContact(const GroundContact& e) { lines_->line(toJson(e).dump()); }
+void RunRecord::removalRequested(const RemovalRequested& e) { lines_->line(toJson(e).dump()); }
+void RunRecord::vesselRemoved(const VesselRemoved& e) { lines_->line(toJson(e).dump()); }
+
+void RunRecord::vesselCreated(const VesselCreated& e) {
+    State& s = *state_;
+    auto [known, added] = s.setupIndex.emplace(setupKey(e.setup), s.setupIndex.size());
+    if (added) {
+        json meshes = json::array();
+        for (const standin::MeshView& view : e.setup.meshes) {
+            auto found = s.meshIndex.find(view.name);
+            if (found == s.meshIndex.end()) {
+                found = s.meshIndex.emplace(view.name, s.meshIndex.size()).first;
+                json mesh = meshJson(view);
+                mesh["index"] = found->second;
+                // The host warns once per file, while the first vessel sets it up.
+                for (const HostWarning& w : s.pending)
+                    if (w.vessel == e.vessel && w.subject == view.name &&
+                        (w.kind == HostWarning::Kind::MeshNotRead ||
+                         w.kind == HostWarning::Kind::MeshNameNotPlain))
+                        mesh["warnings"].push_back(w.text);
+                lines_->line(json{{"mesh", mesh}}.dump());
+            }
+            meshes.push_back(found->second);
         }
-        meshes.push_back(found->second);
+        json setup = setupJson(e.setup, meshes);
+        setup["index"] = known->second;
+        lines_->line(json{{"setup", setup}}.dump());
     }
     s.pending.clear();
-    s.debris.push_back({{"name", e.vessel},
-                        {"size", setup.size},
-                        {"empty_mass", setup.emptyMass},
-                        {"camera_offset", vectorJson(setup.cameraOffset)},
-                        {"touchdown_points", touchdown},
-                        {"tanks", tanks},
-                        {"thrusters", thrusters},
-                        {"streams", streams},
-                        {"meshes", meshes}});
+    json event = creationJson(e);
+    event["setup"] = known->second;
+    json directions = json::array();
+    for (const standin::ThrusterView& t : e.setup.thrusters) directions.push_back(vectorJson(t.direction));
+    event["directions"] = directions;
+    lines_->line(event.dump());
 }
 
 void RunRecord::sampled(const Sample& sample) {
@@ -202,67 +276,41 @@ void RunRecord::sampled(const Sample& sample) {
         // Each frame is the first sampled moment at or past its time.
         if (sample.time < s.nextFrame) return;
         s.openFrame = sample.time;
-        s.frameTimes.push_back(sample.time);
-        s.frameFirst.push_back(static_cast<std::uint32_t>(s.sampleDebris.size()));
+        s.frames.openFrame(sample.time);
         s.nextFrame = (std::floor(sample.time * frameRate_ + 1e-9) + 1) / frameRate_;
     }
-    const standin::VesselMotion& m = sample.motion;
-    s.sampleDebris.push_back(static_cast<std::uint32_t>(sample.debris));
-    for (double v : {m.position.x, m.position.y, m.position.z, m.velocity.x, m.velocity.y, m.velocity.z})
-        s.values.push_back(static_cast<float>(v));
-    s.values.insert(s.values.end(), m.thrusterLevels.begin(), m.thrusterLevels.begin() + m.thrusterCount);
-    s.values.insert(s.values.end(), m.tankMasses.begin(), m.tankMasses.begin() + m.tankCount);
+    s.frames.sample(sample.debris, sample.motion);
 }
 
 void RunRecord::runEnded(const RunEnded& ended) {
-    State& s = *state_;
-    json record = std::move(s.run);
-    record["format"] = "hulkfall-run-record";
-    record["version"] = kRecordVersion;
-    record["frame_rate"] = frameRate_;
-    record["debris"] = std::move(s.debris);
-    record["meshes"] = std::move(s.meshes);
-    record["events"] = std::move(s.events);
-    record["warnings"] = std::move(s.warnings);
+    state_->frames.finish();
     json end = toJson(ended);
     end.erase("event");
-    record["end"] = end;
-    std::vector<std::uint32_t> first = s.frameFirst;
-    first.push_back(static_cast<std::uint32_t>(s.sampleDebris.size()));
-    record["frames"] = {{"count", s.frameTimes.size()},
-                        {"time", packed(s.frameTimes)},
-                        {"first", packed(first)},
-                        {"debris", packed(s.sampleDebris)},
-                        {"values", packed(s.values)}};
-    deliver_(record.dump());
+    lines_->line(json{{"end", end}}.dump());
+    lines_->end();
 }
+
 std::unique_ptr<RunSink> makeRecordFile(Output& out, double frameRate) {
-    return std::make_unique<RunRecord>(frameRate, [&out](const std::string& text) { out.write(text); });
+    return std::make_unique<RunRecord>(frameRate, std::make_unique<FileLines>(out));
 }
 
 std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, std::string viewerScript) {
-    return std::make_unique<RunRecord>(
-        frameRate, [&out, script = std::move(viewerScript)](const std::string& text) {
-            out.write(replayPage(script, text));
-        });
+    return std::make_unique<RunRecord>(frameRate, std::make_unique<PageLines>(out, std::move(viewerScript)));
 }
 
-std::string replayPage(std::string_view viewerScript, std::string_view record) {
-    // In a script element, "</script" or "<!--" would end or change it: no
-    // '<' is left in the record (JSON reads \u003c as the same character).
-    std::string safeRecord;
-    safeRecord.reserve(record.size());
-    for (const char c : record) c == '<' ? safeRecord += "\\u003c" : safeRecord += c;
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Hulkfall replay</title>\n</head>\n<body>\n"
-        "<script type=\"application/json\" id=\"hulkfall-record\">";
-    page += safeRecord;
-    page += "</script>\n<script>";
-    page += viewerScript;
-    page += "</script>\n</body>\n</html>\n";
-    return page;
+std::string replayPageHead() {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Hulkfall replay</title>\n</head>\n<body>\n"
+           "<script type=\"application/octet-stream\" id=\"hulkfall-record\" "
+           "data-encoding=\"gzip base64\">";
+}
+
+std::string replayPageTail(std::string_view viewerScript) {
+    std::string tail = "</script>\n<script>";
+    tail += viewerScript;
+    tail += "</script>\n</body>\n</html>\n";
+    return tail;
 }
 
 }  // namespace sandbox

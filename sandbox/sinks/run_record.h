@@ -1,11 +1,21 @@
-// The run record: one JSON document with everything the replay page shows.
-// The setup of every debris as the host recorded it, the meshes as the host
-// read them, the events, and frames at a fixed rate of simulated time with
-// each live debris's position, velocity, thruster levels and tank masses.
-// Large arrays are packed as base64 of little-endian values.
+// The run record: what the replay page shows, written as the run goes.
+//
+// JSON Lines: one object per line, its one key (or "format", first)
+// saying what it holds.
+//   {"format": "hulkfall-run-record", "version": 2, "frame_rate", "run"}
+//                 first, with the run's parameters as --json gives them
+//   {"mesh": {...}}    a mesh the host read, before the first setup using it
+//   {"setup": {...}}   a setup, once for all the debris that share it
+//   {"event": ...}     an event as --json gives it, its fields beside;
+//                 "created" names its setup instead of listing meshes
+//   {"warning": "..."} what the host warned of
+//   {"frames": {"first", "count", "deflate"}}: frames (record_frames.h),
+//                 one zlib stream in base64
+//   {"end": {...}}     last, the end record of --json
+// Memory stays with the debris, never with the run's length: only the
+// distinct setups and each debris's last written sample are kept.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,12 +25,19 @@
 
 namespace sandbox {
 
-constexpr int kRecordVersion = 1;
+constexpr int kRecordVersion = 2;
+
+// Where the record's lines go: a file as they are, or a page.
+class RecordLines {
+public:
+    virtual ~RecordLines() = default;
+    virtual void line(std::string_view text) = 0;  // without its newline
+    virtual void end() {}
+};
 
 class RunRecord : public RunSink {
 public:
-    // Hands the document to `deliver` once the run has ended.
-    RunRecord(double frameRate, std::function<void(const std::string&)> deliver);
+    RunRecord(double frameRate, std::unique_ptr<RecordLines> lines);
     ~RunRecord() override;  // where State is complete
     void runStarted(const RunStarted& run) override;
     void vesselCreated(const VesselCreated& event) override;
@@ -34,20 +51,18 @@ public:
 private:
     struct State;
     const double frameRate_;
-    std::function<void(const std::string&)> deliver_;
+    std::unique_ptr<RecordLines> lines_;
     std::unique_ptr<State> state_;
 };
 
-// --record and --html: a record of the run written to the file as it is,
-// or inlined with the viewer's script into the replay page.
+// --record and --html: the record in a file, or gzipped into the replay
+// page with the viewer's script.
 std::unique_ptr<RunSink> makeRecordFile(Output& out, double frameRate);
 std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, std::string viewerScript);
 
-// The replay page: the viewer's script and the record in one HTML file that
-// needs nothing else.
-std::string replayPage(std::string_view viewerScript, std::string_view record);
-
-// Base64 of the bytes, as browsers' atob() reads it.
-std::string base64(const void* data, std::size_t size);
+// The replay page's text around the record, which sits between them as
+// base64 of its gzipped lines: nothing in base64 can end a script element.
+std::string replayPageHead();
+std::string replayPageTail(std::string_view viewerScript);
 
 }  // namespace sandbox

@@ -54,12 +54,14 @@ export class Charts {
       };
       this.plots.push(new uPlot(options, [x, ...data], this.element));
     };
+    // A debris at rest has no samples of its own: it holds its last values
+    // for as long as it lives.
     const perFrame = (track, value) => {
       const column = new Array(frameTimes.length).fill(null);
-      let f = 0;
-      for (let i = 0; i < track.times.length; i++) {
-        while (frameTimes[f] < track.times[i]) f++;
-        column[f] = value(track.values, i * track.stride);
+      let i = -1;
+      for (let f = 0; f < frameTimes.length; f++) {
+        while (i + 1 < track.times.length && track.times[i + 1] <= frameTimes[f]) i++;
+        if (i >= 0 && frameTimes[f] < track.exited) column[f] = value(track.values, i * track.stride);
       }
       return column;
     };

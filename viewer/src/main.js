@@ -1,7 +1,7 @@
 // The replay page: reads the record inlined in the page and shows the run.
 // A record that cannot be read is a message on the page, never a blank one.
 import uplotStyle from 'uplot/dist/uPlot.min.css';
-import { readRecord, isLive, stateAt, RecordError } from './record.js';
+import { readRecord, pageRecordText, isLive, stateAt, RecordError } from './record.js';
 import { Scene } from './scene.js';
 import { Charts } from './charts.js';
 import { fillEvents, fillInfo } from './panels.js';
@@ -50,13 +50,13 @@ function layout() {
     warningsTitle, warnings, charts, run };
 }
 
-function start() {
+async function start() {
   element('style', { textContent: pageStyle + uplotStyle }, document.head);
   const source = document.getElementById('hulkfall-record');
   let loaded;
   try {
     if (!source) throw new RecordError('the page holds no record');
-    loaded = readRecord(source.textContent);
+    loaded = await readRecord(await pageRecordText(source.textContent));
   } catch (error) {
     return fail(error instanceof RecordError ? error.message : `the record could not be read (${error.message})`);
   }

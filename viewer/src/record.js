@@ -1,20 +1,42 @@
-// Reading the run record hulkfall-sim writes: checks its format and
-// version, unpacks its frames, and gives each debris its own track.
+// Reading the run record hulkfall-sim writes: JSON lines, with frames
+// packed in zlib blocks (the program's sinks/record_frames.h tells their
+// bytes). Checks its format and version, unpacks the frames, and gives each
+// debris its own track.
 
 export const RECORD_FORMAT = 'hulkfall-run-record';
-export const RECORD_VERSION = 1;
+export const RECORD_VERSION = 2;
 
 // What is wrong with a record, in words for the person who opened the page.
 export class RecordError extends Error {}
 
-function bytesOf(base64) {
-  const text = atob(base64);
+export function bytesOf(base64) {
+  let text;
+  try {
+    text = atob(base64);
+  } catch {
+    throw new RecordError('the record holds text that is not base64');
+  }
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   return bytes;
 }
 
-// Packed arrays are little-endian whatever the machine that reads them.
+// The browser's own decompression: "gzip" or "deflate" (zlib's wrapping).
+export async function inflate(bytes, format) {
+  try {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch (error) {
+    throw new RecordError(`a packed part of the record is damaged (${error.message})`);
+  }
+}
+
+// The record's text as the page holds it: base64 of its gzipped lines.
+export async function pageRecordText(base64) {
+  return new TextDecoder().decode(await inflate(bytesOf(base64), 'gzip'));
+}
+
+// Packed arrays of the meshes are little-endian whatever the machine.
 function unpack(base64, size, read, Type) {
   const bytes = bytesOf(base64 ?? '');
   if (bytes.length % size !== 0) throw new RecordError('a packed array of the record is cut short');
@@ -24,7 +46,6 @@ function unpack(base64, size, read, Type) {
   return values;
 }
 export const float32s = (b) => unpack(b, 4, DataView.prototype.getFloat32, Float32Array);
-export const float64s = (b) => unpack(b, 8, DataView.prototype.getFloat64, Float64Array);
 export const uint32s = (b) => unpack(b, 4, DataView.prototype.getUint32, Uint32Array);
 
 function requireFields(object, fields, where) {
@@ -32,65 +53,166 @@ function requireFields(object, fields, where) {
     if (object?.[field] === undefined) throw new RecordError(`the record has no ${where}${field}`);
 }
 
-// The record and a track per debris: frame times, positions, velocities,
-// thruster levels and tank masses, and when the debris was created and when
-// its ovcExit ran (Infinity while it lives).
-export function readRecord(text) {
-  let record;
-  try {
-    record = JSON.parse(text);
-  } catch (error) {
-    throw new RecordError(`the record is not JSON (${error.message})`);
-  }
-  if (record?.format !== RECORD_FORMAT)
-    throw new RecordError('this is not a Hulkfall run record');
-  if (record.version !== RECORD_VERSION)
-    throw new RecordError(
-      `the record is of version ${record.version}; this page reads version ${RECORD_VERSION}`);
-  requireFields(record, ['debris', 'meshes', 'events', 'frames', 'end', 'frame_rate'], '');
-  requireFields(record.frames, ['count', 'time', 'first', 'debris', 'values'], 'frames.');
+const cutShort = () => new RecordError("the record's frames do not add up");
 
-  const tracks = record.debris.map((d, index) => ({
-    index,
-    name: d.name,
-    setup: d,
-    stride: 6 + d.thrusters.length + d.tanks.length,
-    created: Infinity,
+// Reads a block's bytes in order; running past the end means the block was cut.
+class Bytes {
+  constructor(bytes) {
+    this.bytes = bytes;
+    this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    this.at = 0;
+  }
+  get done() { return this.at >= this.bytes.length; }
+  byte() {
+    if (this.at >= this.bytes.length) throw cutShort();
+    return this.bytes[this.at++];
+  }
+  varint() {
+    let value = 0, scale = 1, byte;
+    do {
+      byte = this.byte();
+      value += (byte & 0x7f) * scale;
+      scale *= 128;
+    } while (byte & 0x80);
+    return value;
+  }
+  signed() {
+    const zigzag = this.varint();
+    return zigzag % 2 === 0 ? zigzag / 2 : -(zigzag + 1) / 2;
+  }
+  float(size) {
+    if (this.at + size > this.bytes.length) throw cutShort();
+    const value = size === 4 ? this.view.getFloat32(this.at, true) : this.view.getFloat64(this.at, true);
+    this.at += size;
+    return value;
+  }
+}
+
+// Each debris's last values, to which the next sample's differences add.
+function newTrack(index, name, setup, created) {
+  const thrusters = setup.thrusters.length, tanks = setup.tanks.length;
+  return {
+    index, name, setup, created,
+    stride: 6 + thrusters + tanks,
     exited: Infinity,
     times: [],
     values: [],
-  }));
-  const byName = new Map(tracks.map((t) => [t.name, t]));
-  for (const event of record.events) {
-    const track = byName.get(event.vessel);
-    if (!track) throw new RecordError(`an event names ${event.vessel}, which the record does not set up`);
-    if (event.event === 'created') track.created = event.time;
-    if (event.event === 'removed') track.exited = event.time;
-  }
+    last: { motion: [0, 0, 0, 0, 0, 0], levels: new Array(thrusters).fill(0), grams: new Array(tanks).fill(0), frame: -1 },
+  };
+}
 
-  const times = float64s(record.frames.time);
-  const first = uint32s(record.frames.first);
-  const sampleDebris = uint32s(record.frames.debris);
-  const values = float32s(record.frames.values);
-  if (times.length !== record.frames.count || first.length !== times.length + 1 ||
-      first[first.length - 1] !== sampleDebris.length)
-    throw new RecordError("the record's frames do not add up");
-  let offset = 0;
-  for (let f = 0; f < times.length; f++)
-    for (let s = first[f]; s < first[f + 1]; s++) {
-      const track = tracks[sampleDebris[s]];
-      if (!track || offset + track.stride > values.length)
-        throw new RecordError("the record's frames do not add up");
-      track.times.push(times[f]);
-      track.values.push(...values.subarray(offset, offset + track.stride));
-      offset += track.stride;
+function pushValues(track, time) {
+  const { motion, levels, grams } = track.last;
+  track.times.push(time);
+  for (let k = 0; k < 6; k++) track.values.push(motion[k] / 1000);
+  track.values.push(...levels);
+  for (const g of grams) track.values.push(g / 1000);
+}
+
+// A count, then that many values, of which `into` keeps as many as it holds.
+function readLevels(bytes, into) {
+  const count = bytes.varint();
+  for (let i = 0; i < count; i++) {
+    const value = bytes.float(4);
+    if (i < into.length) into[i] = value;
+  }
+}
+function readGrams(bytes, into) {
+  const count = bytes.varint();
+  for (let i = 0; i < count; i++) {
+    const difference = bytes.signed();
+    if (i < into.length) into[i] += difference;
+  }
+}
+
+function decodeFrames(bytes, tracks, frameTimes) {
+  const frame = frameTimes.length;
+  const time = bytes.float(8);
+  frameTimes.push(time);
+  const samples = bytes.varint();
+  let debris = -1;
+  for (let s = 0; s < samples; s++) {
+    debris += bytes.signed();
+    const track = tracks[debris];
+    if (!track) throw cutShort();
+    const what = bytes.byte();
+    const last = track.last;
+    // Frames the debris sat out, at rest: it stayed where it was until the one before.
+    if (last.frame >= 0 && last.frame < frame - 1) pushValues(track, frameTimes[frame - 1]);
+    if (what & 1) for (let k = 0; k < 6; k++) last.motion[k] += bytes.signed();
+    if (what & 2) readLevels(bytes, last.levels);
+    if (what & 4) readGrams(bytes, last.grams);
+    last.frame = frame;
+    pushValues(track, time);
+  }
+}
+
+// The record and a track per debris: frame times, positions, velocities,
+// thruster levels and tank masses, and when the debris was created and when
+// its ovcExit ran (Infinity while it lives).
+export async function readRecord(text) {
+  const lines = text.split('\n').filter((line) => line.length > 0);
+  let head;
+  try {
+    head = JSON.parse(lines[0] ?? '');
+  } catch (error) {
+    throw new RecordError(`the record is not JSON (${error.message})`);
+  }
+  if (head?.format !== RECORD_FORMAT) throw new RecordError('this is not a Hulkfall run record');
+  if (head.version !== RECORD_VERSION)
+    throw new RecordError(
+      `the record is of version ${head.version}; this page reads version ${RECORD_VERSION}`);
+  requireFields(head, ['frame_rate', 'run'], '');
+
+  const record = { ...head.run, frame_rate: head.frame_rate, meshes: [], events: [], warnings: [] };
+  const setups = [], tracks = [], byName = new Map(), frameTimes = [];
+  for (let n = 1; n < lines.length; n++) {
+    let entry;
+    try {
+      entry = JSON.parse(lines[n]);
+    } catch (error) {
+      throw new RecordError(`line ${n + 1} of the record is not JSON (${error.message})`);
     }
-  if (offset !== values.length) throw new RecordError("the record's frames do not add up");
+    // A creation's line names its setup: what a line is comes first.
+    if (entry.event) {
+      record.events.push(entry);
+      if (entry.event === 'created') {
+        const shared = setups[entry.setup];
+        if (!shared) throw new RecordError(`${entry.vessel} is created with a setup the record does not hold`);
+        const setup = {
+          ...shared,
+          thrusters: shared.thrusters.map((t, i) => ({ ...t, direction: entry.directions?.[i] ?? [0, 0, 0] })),
+        };
+        const track = newTrack(tracks.length, entry.vessel, setup, entry.time);
+        tracks.push(track);
+        byName.set(track.name, track);
+      } else {
+        const track = byName.get(entry.vessel);
+        if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
+        if (entry.event === 'removed') track.exited = entry.time;
+      }
+    } else if (entry.mesh) record.meshes[entry.mesh.index] = entry.mesh;
+    else if (entry.setup) setups[entry.setup.index] = entry.setup;
+    else if (entry.warning !== undefined) record.warnings.push(entry.warning);
+    else if (entry.end) record.end = entry.end;
+    else if (entry.frames) {
+      if (entry.frames.first !== frameTimes.length) throw cutShort();
+      const bytes = new Bytes(await inflate(bytesOf(entry.frames.deflate), 'deflate'));
+      for (let f = 0; f < entry.frames.count; f++) decodeFrames(bytes, tracks, frameTimes);
+      if (!bytes.done) throw cutShort();
+    }
+  }
+  if (!record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
+  record.debris = tracks.map((t) => ({ name: t.name, ...t.setup }));
+  for (const setup of setups)
+    for (const m of setup?.meshes ?? [])
+      if (!record.meshes[m]) throw new RecordError('a setup names a mesh the record does not hold');
   for (const track of tracks) {
     track.times = Float64Array.from(track.times);
     track.values = Float32Array.from(track.values);
+    delete track.last;
   }
-  return { record, tracks, frameTimes: times };
+  return { record, tracks, frameTimes: Float64Array.from(frameTimes) };
 }
 
 // The last frame of the track at or before time t; -1 before the first.

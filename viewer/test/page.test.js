@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, symlinkSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { gunzipSync, gzipSync } from 'node:zlib';
 import { launch, open } from './browser.js';
 
 const sim = process.env.HULKFALL_SIM;
@@ -136,12 +137,15 @@ test('the scrubber, the event list, the keyboard and the address do what they sa
   await linked.page.close();
 });
 
-test('a record that does not parse, or is of another version, is a message on the page', async () => {
+test('a record that is damaged, does not parse, or is of another version, is a message on the page', async () => {
   const page = readFileSync(pagePath, 'utf8');
-  const record = /<script type="application\/json" id="hulkfall-record">([^<]*)<\/script>/;
+  const held = /(id="hulkfall-record"[^>]*>)([^<]*)(<\/script>)/;
+  const text = gunzipSync(Buffer.from(page.match(held)[2], 'base64')).toString();
+  const holding = (packed) => page.replace(held, (_, open, __, close) => open + packed.toString('base64') + close);
   const cases = [
-    ['broken.html', page.replace(record, (_, json) => `<script type="application/json" id="hulkfall-record">${json.slice(0, 100)}</script>`), /not JSON/],
-    ['version.html', page.replace(record, (_, json) => `<script type="application/json" id="hulkfall-record">${json.replace('"version":1', '"version":2')}</script>`), /version 2; this page reads version 1/],
+    ['damaged.html', holding(gzipSync(text).subarray(0, 200)), /damaged/],
+    ['broken.html', holding(gzipSync(text.slice(0, 100))), /not JSON/],
+    ['version.html', holding(gzipSync(text.replace('"version":2', '"version":3'))), /version 3; this page reads version 2/],
   ];
   for (const [name, html, message] of cases) {
     const path = join(work, name);
