@@ -213,8 +213,9 @@ int printVersion(standin::Host& host, const std::string& root) {
 
 // Runs the scenario into the outputs and commits them; the exit code.
 int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
-        const Options& options, Outputs& outputs, bool clockHeld) {
+        const Options& options, Outputs& outputs, bool clockHeld, Progress& progress) {
     const unsigned seed = options.seed ? *options.seed : std::random_device{}();
+    progress.clear();  // a slow load may have shown it
     if (!outputs.timelineShown) std::fprintf(stderr, "hulkfall-sim: seed %u\n", seed);
     // The seed chooses where the schedule starts, and so every kick.
     const long firstMs = clockHeld ? 1 + static_cast<long>(seed % 1000) : 1;
@@ -237,8 +238,7 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
         return false;
     };
     control.interruptRequested = [] { return interruptingSignal() != 0; };
-    Progress progress(!options.noProgress);
-    control.progress = [&](double time, int live, long long steps) { progress.update(time, live, steps); };
+    control.progress = [&](const RunProgress& now) { progress.update(now); };
     RunSummary summary;
     std::string error;
     const bool ran = runScenario(host, *addon.module, start, control, &summary, &error);
@@ -302,11 +302,13 @@ int main(int argc, char** argv) {
     // Held, the module's clock reads this at its load and moves only by the
     // creation schedule, so that a seed replays the run on any machine.
     const bool held = module_clock::canHold() && !options.wallClock;
+    Progress progress(!options.noProgress);
+    progress.update(RunProgress{});
     LoadedAddon addon{};
     {
         std::optional<module_clock::Held> clock;
         if (held) clock.emplace(kHeldLoadNanoseconds);
         if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
     }
-    return run(host, addon, scenario, options, outputs, held);
+    return run(host, addon, scenario, options, outputs, held, progress);
 }

@@ -1,8 +1,8 @@
 #include "progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <string>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -13,34 +13,89 @@
 #endif
 
 #include "output_file.h"
+#include "sinks/text_format.h"
 
 namespace sandbox {
 
 namespace {
 constexpr auto kFirstDraw = std::chrono::milliseconds(500);  // short runs never show it
 constexpr auto kRedraw = std::chrono::milliseconds(250);
+
+double secondsBetween(Progress::Clock::time_point from, Progress::Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// What is left of the work at the rate since the phase began, when there
+// is a rate to go by.
+std::string timeLeft(double done, double left, double seconds) {
+    if (done <= 0 || seconds <= 0) return "";
+    return ", about " + durationText(left * seconds / done) + " left";
+}
+
+int percent(double part, double whole) {
+    return whole > 0 ? static_cast<int>(std::floor(100 * std::clamp(part / whole, 0.0, 1.0))) : 100;
+}
 }  // namespace
 
-Progress::Progress(bool enabled)
-    : enabled_(enabled && isatty(2)), started_(Clock::now()), nextDraw_(started_ + kFirstDraw) {}
+std::string durationText(double seconds) {
+    const long long whole = std::llround(std::max(seconds, 0.0));
+    if (whole < 60) return format("%lld s", whole);
+    if (whole < 3600) return format("%lld min %lld s", whole / 60, whole % 60);
+    return format("%lld h %lld min", whole / 3600, whole / 60 % 60);
+}
 
-void Progress::update(double simTime, int liveDebris, long long steps) {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
+Progress::Progress(bool enabled)
+    : Progress(Clock::now, enabled && isatty(2) ? std::function<void(std::string_view)>(
+                                                      [](std::string_view text) {
+                                                          (void)!write(2, text.data(), static_cast<unsigned>(text.size()));
+                                                      })
+                                                : nullptr) {}
+
+Progress::Progress(std::function<Clock::time_point()> now, std::function<void(std::string_view)> draw)
+    : now_(std::move(now)), draw_(std::move(draw)), started_(now_()), nextDraw_(started_ + kFirstDraw),
+      phaseStarted_(started_) {}
+
+void Progress::notePhase(const RunProgress& p, Clock::time_point now) {
+    if (p.phase == phase_) return;
+    phase_ = p.phase;
+    phaseStarted_ = now;
+    phaseStartSimTime_ = p.simTime;
+    phaseStartCreated_ = p.created;
+}
+
+std::string Progress::line(const RunProgress& p, Clock::time_point now) const {
+    const double seconds = secondsBetween(phaseStarted_, now);
+    switch (p.phase) {
+    case RunProgress::Phase::Loading:
+        return "loading the module";
+    case RunProgress::Phase::Creating:
+        return format("creating debris: %d of %d (%d%%)", p.created, p.total, percent(p.created, p.total)) +
+               timeLeft(p.created - phaseStartCreated_, p.total - p.created, seconds);
+    case RunProgress::Phase::Stepping:
+        break;
+    }
+    // A run may end before its time limit, once every debris is gone: the
+    // estimate is for the whole limit.
+    return format("t = %.2f s of %g s (%d%%)", p.simTime, p.timeLimit, percent(p.simTime, p.timeLimit)) +
+           timeLeft(p.simTime - phaseStartSimTime_, p.timeLimit - p.simTime, seconds) +
+           format("; %d debris live, %d removed; %.0f steps/s", p.live, p.removed,
+                  p.steps / std::max(seconds, 1e-3));
+}
+
+void Progress::update(const RunProgress& progress) {
+    if (!draw_) return;
+    const Clock::time_point now = now_();
+    notePhase(progress, now);
     if (now < nextDraw_) return;
     nextDraw_ = now + kRedraw;
-    const double seconds = std::chrono::duration<double>(now - started_).count();
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "\r\033[Kt = %.2f s, %d debris live, %.0f steps/s",
-                                     simTime, liveDebris, steps / seconds);
-    if (length > 0) (void)!write(2, line, static_cast<unsigned>(std::min<int>(length, sizeof line - 1)));
+    draw_("\r\033[K" + line(progress, now));
     shown_ = true;
     setProgressShown(true);
 }
 
 void Progress::clear() {
     if (!shown_) return;
-    (void)!write(2, "\r\033[K", 4);
+    draw_("\r\033[K");
     shown_ = false;
     setProgressShown(false);
 }

@@ -167,6 +167,19 @@ private:
         return control_.interruptRequested && control_.interruptRequested();
     }
     bool shouldEnd() const { return stopRequested() || interruptRequested(); }
+    void tellProgress(RunProgress::Phase phase) const {
+        if (!control_.progress) return;
+        RunProgress progress;
+        progress.phase = phase;
+        progress.created = static_cast<int>(summary_.debris.size());
+        progress.total = scenario_.debrisCount();
+        progress.simTime = host_.simTime();
+        progress.timeLimit = scenario_.timeLimit;
+        progress.live = static_cast<int>(live_.size());
+        progress.removed = summary_.removed;
+        progress.steps = summary_.steps;
+        control_.progress(progress);
+    }
     // Waits for a creation's moment on the steady clock, looking up now and
     // then for a reason to end instead.
     void waitUntil(Clock::time_point moment) const {
@@ -253,6 +266,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         emitPending();  // a creation may already ask for removal
         Sample sample{host_.simTime(), index, created.name, {}};
         if (host_.motion(handle, &sample.motion)) tell(&RunSink::sampled, sample);
+        tellProgress(RunProgress::Phase::Creating);
     }
     return true;
 }
@@ -337,8 +351,7 @@ bool Run::stepUntilDone(std::string* error) {
         ++summary_.steps;
         emitPending();
         sampleLive();
-        if (control_.progress)
-            control_.progress(host_.simTime(), static_cast<int>(live_.size()), summary_.steps);
+        tellProgress(RunProgress::Phase::Stepping);
     }
     if (summary_.reason == EndReason::TimeLimit && allRemoved()) summary_.reason = EndReason::AllRemoved;
     summary_.endTime = host_.simTime();

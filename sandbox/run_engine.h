@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run_events.h"
+#include "run_progress.h"
 #include "standin/host.h"
 
 namespace sandbox {
@@ -18,8 +19,8 @@ struct RunControl {
     std::vector<RunSink*> sinks;          // told of every event, in this order
     std::function<bool()> stopRequested;       // an output failed; asked between steps
     std::function<bool()> interruptRequested;  // by a signal; asked between steps
-    // Asked between steps, with the simulated time, live debris and steps so far.
-    std::function<void(double, int, long long)> progress;
+    // Told after each creation and each step.
+    std::function<void(const RunProgress&)> progress;
 };
 
 // Runs the scenario of `start` with its seed; false, with a message, when a

@@ -1,6 +1,8 @@
 // hulkfall-sim as a user runs it: whole scenarios, their output, and the
 // errors it reports for bad options and a broken add-on tree.
 #include "sandbox_run.h"
+
+#include "progress.h"
 #include "standin/crash_guard.h"
 
 #include <fcntl.h>
@@ -417,9 +419,52 @@ TEST(SandboxStreamTest, ALongRunOnATerminalShowsProgressUnlessToldNotTo) {
         return slurp(typescript);
     };
     const std::string shown = onTerminal("");
-    EXPECT_NE(shown.find("2 debris live, "), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" steps/s"), std::string::npos) << shown;
-    EXPECT_EQ(onTerminal("--no-progress").find("debris live"), std::string::npos);
+    EXPECT_NE(shown.find("creating debris: 2 of 2 (100%)"), std::string::npos) << shown;
+    EXPECT_EQ(onTerminal("--no-progress").find("creating debris"), std::string::npos);
+}
+
+// The line itself, on a clock the test moves: each phase with its share
+// done and the time left at the phase's rate so far, redrawn at most four
+// times a second and never in the first half second.
+TEST(ProgressLineTest, TellsEachPhaseWithItsShareAndTimeLeft) {
+    using sandbox::RunProgress;
+    using namespace std::chrono_literals;
+    sandbox::Progress::Clock::time_point now{};
+    std::vector<std::string> drawn;
+    sandbox::Progress progress([&] { return now; }, [&](std::string_view text) { drawn.emplace_back(text); });
+    const auto at = [&](std::chrono::milliseconds moment, RunProgress state) {
+        now = sandbox::Progress::Clock::time_point{} + moment;
+        const std::size_t before = drawn.size();
+        progress.update(state);
+        return drawn.size() > before ? drawn.back() : std::string("(nothing)");
+    };
+    RunProgress creating{RunProgress::Phase::Creating, 1, 1001};
+    RunProgress creatingLater{RunProgress::Phase::Creating, 101, 1001};
+    RunProgress stepping{RunProgress::Phase::Stepping, 1001, 1001, 0.01, 120, 1001, 0, 1};
+    RunProgress steppingLater{RunProgress::Phase::Stepping, 1001, 1001, 20.01, 120, 5, 996, 2001};
+    const struct {
+        std::chrono::milliseconds moment;
+        RunProgress state;
+        std::string line;
+    } cases[] = {
+        {0ms, RunProgress{}, "(nothing)"},
+        {600ms, RunProgress{}, "\r\033[Kloading the module"},
+        {600ms, creating, "(nothing)"},
+        {1600ms, creatingLater, "\r\033[Kcreating debris: 101 of 1001 (10%), about 9 s left"},
+        {2000ms, stepping, "\r\033[Kt = 0.01 s of 120 s (0%); 1001 debris live, 0 removed; 1000 steps/s"},
+        {2100ms, steppingLater, "(nothing)"},
+        {4000ms, steppingLater,
+         "\r\033[Kt = 20.01 s of 120 s (16%), about 10 s left; 5 debris live, 996 removed; 1000 steps/s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(at(c.moment, c.state), c.line) << "at " << c.moment.count() << " ms";
+    progress.clear();
+    EXPECT_EQ(drawn.back(), "\r\033[K");
+}
+
+TEST(ProgressLineTest, DurationsInWordsAPersonReadsAtAGlance) {
+    const std::pair<double, const char*> cases[] = {
+        {0.2, "0 s"}, {4.4, "4 s"}, {59.6, "1 min 0 s"}, {200, "3 min 20 s"}, {7500, "2 h 5 min"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(sandbox::durationText(seconds), text) << seconds;
 }
 
 // --quiet keeps the seed, a summary and how the run ended; with --json the
