@@ -222,6 +222,7 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
     const RunStarted start{HULKFALL_VERSION, seed, addon.modulePath.string(), addon.module->ModuleDate(),
                            addon.module->GetModuleVersion(), scenario, clockHeld, firstMs};
     std::vector<std::unique_ptr<RunSink>> sinks;
+    sinks.push_back(makeProgressEraser(progress));
     sinks.push_back(makeStderrWarnings());
     if (outputs.timelineShown)
         sinks.push_back(options.json ? makeJsonLines(*outputs.standard, options.quiet)
@@ -302,7 +303,8 @@ int main(int argc, char** argv) {
     // Held, the module's clock reads this at its load and moves only by the
     // creation schedule, so that a seed replays the run on any machine.
     const bool held = module_clock::canHold() && !options.wallClock;
-    Progress progress(!options.noProgress);
+    // Lines on the terminal as the run goes are progress enough.
+    Progress progress(!options.noProgress, outputs.timelineShown && !options.quiet && outputs.standard->isTerminal());
     progress.update(RunProgress{});
     LoadedAddon addon{};
     {

@@ -238,6 +238,12 @@ void Output::flush() {
 
 bool Output::readerGone() const { return errorNumber_ == EPIPE; }
 
+#if defined(_WIN32)
+bool Output::isTerminal() const { return _isatty(descriptor_) != 0; }
+#else
+bool Output::isTerminal() const { return ::isatty(descriptor_) != 0; }
+#endif
+
 std::string Output::error() const { return describe(path_, errorNumber_); }
 
 bool Output::finish() {

@@ -32,6 +32,7 @@ public:
     bool failed() const { return errorNumber_ != 0; }
     // The reader of a pipe went away: not an error worth a message.
     bool readerGone() const;
+    bool isTerminal() const;
     std::string error() const;  // "path: reason"
     // Flushes and closes: everything is written; false, with error(), on
     // failure. Then publish() renames into place. A run finishes every

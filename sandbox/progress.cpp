@@ -44,8 +44,8 @@ std::string durationText(double seconds) {
     return format("%lld h %lld min", whole / 3600, whole / 60 % 60);
 }
 
-Progress::Progress(bool enabled)
-    : Progress(Clock::now, enabled && isatty(2) ? std::function<void(std::string_view)>(
+Progress::Progress(bool enabled, bool timelineOnTerminal)
+    : Progress(Clock::now, enabled && isatty(2) && !timelineOnTerminal ? std::function<void(std::string_view)>(
                                                       [](std::string_view text) {
                                                           (void)!write(2, text.data(), static_cast<unsigned>(text.size()));
                                                       })
@@ -61,6 +61,7 @@ void Progress::notePhase(const RunProgress& p, Clock::time_point now) {
     phaseStarted_ = now;
     phaseStartSimTime_ = p.simTime;
     phaseStartCreated_ = p.created;
+    phaseStartSteps_ = p.steps;
 }
 
 std::string Progress::line(const RunProgress& p, Clock::time_point now) const {
@@ -76,10 +77,13 @@ std::string Progress::line(const RunProgress& p, Clock::time_point now) const {
     }
     // A run may end before its time limit, once every debris is gone: the
     // estimate is for the whole limit.
-    return format("t = %.2f s of %g s (%d%%)", p.simTime, p.timeLimit, percent(p.simTime, p.timeLimit)) +
-           timeLeft(p.simTime - phaseStartSimTime_, p.timeLimit - p.simTime, seconds) +
-           format("; %d debris live, %d removed; %.0f steps/s", p.live, p.removed,
-                  p.steps / std::max(seconds, 1e-3));
+    std::string text =
+        format("t = %.2f s of %g s (%d%%)", p.simTime, p.timeLimit, percent(p.simTime, p.timeLimit)) +
+        timeLeft(p.simTime - phaseStartSimTime_, p.timeLimit - p.simTime, seconds) +
+        format("; %d debris live, %d removed", p.live, p.removed);
+    if (seconds > 0 && p.steps > phaseStartSteps_)
+        text += format("; %.0f steps/s", (p.steps - phaseStartSteps_) / seconds);
+    return text;
 }
 
 void Progress::update(const RunProgress& progress) {
@@ -98,6 +102,22 @@ void Progress::clear() {
     draw_("\r\033[K");
     shown_ = false;
     setProgressShown(false);
+}
+
+namespace {
+class ProgressEraser : public RunSink {
+public:
+    explicit ProgressEraser(Progress& progress) : progress_(progress) {}
+    void hostWarning(const HostWarning&) override { progress_.clear(); }
+    void runEnded(const RunEnded&) override { progress_.clear(); }
+
+private:
+    Progress& progress_;
+};
+}  // namespace
+
+std::unique_ptr<RunSink> makeProgressEraser(Progress& progress) {
+    return std::make_unique<ProgressEraser>(progress);
 }
 
 }  // namespace sandbox

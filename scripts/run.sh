@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Builds the module and the stand-in host, then runs the sandbox on its
-# default scenario and writes that run's replay page into the build tree.
-# Extra arguments go to the sandbox.
+# Builds the module, the sandbox and the replay page's viewer, then runs the
+# sandbox from the caller's folder with the caller's arguments, so that
+# paths are the caller's own. Unless the arguments name a page of their own
+# (--html) or ask only for help or the version, the run's replay page goes
+# to build/run/replay.html. Installs only what building and running need.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/packages.sh
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/packages.sh"
 # Building talks on stderr: stdout is the sandbox's alone.
-bash scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" >&2
-bash scripts/viewer-deps.sh >&2
-cmake --preset default >/dev/null
-cmake --build --preset default >&2
-page=build/default/replay.html
-if [ -f build/default/share/hulkfall/viewer.js ]; then
-  # The page shows this very run; --help and --version write none.
-  rm -f "$page"
-  build/default/bin/hulkfall-sim --html "$page" "$@"
-  if [ -f "$page" ]; then echo "replay page: $PWD/$page" >&2; fi
-else
-  exec build/default/bin/hulkfall-sim "$@"
-fi
+bash "$root/scripts/install-deps.sh" "${BUILD_PACKAGES[@]}" >&2
+bash "$root/scripts/viewer-deps.sh" >&2
+(cd "$root" && cmake --preset run >/dev/null && cmake --build --preset run) >&2
+sim="$root/build/run/bin/hulkfall-sim"
+page="$root/build/run/replay.html"
+for argument in "$@"; do
+  case "$argument" in
+    --html | --html=* | -h | --help | --version) exec "$sim" "$@" ;;
+  esac
+done
+if [ ! -f "$root/build/run/share/hulkfall/viewer.js" ]; then exec "$sim" "$@"; fi
+status=0
+"$sim" --html "$page" "$@" || status=$?
+# The page is put in place only by a run that ended well.
+if [ "$status" -eq 0 ]; then echo "replay page: $page" >&2; fi
+exit "$status"

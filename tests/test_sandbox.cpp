@@ -451,7 +451,7 @@ TEST(ProgressLineTest, TellsEachPhaseWithItsShareAndTimeLeft) {
         {600ms, RunProgress{}, "\r\033[Kloading the module"},
         {600ms, creating, "(nothing)"},
         {1600ms, creatingLater, "\r\033[Kcreating debris: 101 of 1001 (10%), about 9 s left"},
-        {2000ms, stepping, "\r\033[Kt = 0.01 s of 120 s (0%); 1001 debris live, 0 removed; 1000 steps/s"},
+        {2000ms, stepping, "\r\033[Kt = 0.01 s of 120 s (0%); 1001 debris live, 0 removed"},
         {2100ms, steppingLater, "(nothing)"},
         {4000ms, steppingLater,
          "\r\033[Kt = 20.01 s of 120 s (16%), about 10 s left; 5 debris live, 996 removed; 1000 steps/s"},
