@@ -22,7 +22,7 @@ const FileOutput kFileOutputs[4] = {
      [](Output& out, const SinkInputs&) { return makeCsv(out); }},
     {"--plot", "Draw altitude and speed to this SVG file ('-': standard output)", &Options::plotPath,
      false, [](Output& out, const SinkInputs&) { return makeSvgPlot(out); }},
-    {"--record", "Write the run record, JSON, to this file ('-': standard output)",
+    {"--record", "Write the run record, JSON lines, to this file ('-': standard output)",
      &Options::recordPath, false,
      [](Output& out, const SinkInputs& inputs) { return makeRecordFile(out, inputs.frameRate); }},
     {"--html", "Write the replay page, one HTML file, to this file ('-': standard output)",

@@ -159,8 +159,8 @@ json setupJson(const standin::VesselSetup& setup, const json& meshIndices) {
 class FileLines : public RecordLines {
 public:
     explicit FileLines(Output& out) : out_(out) {}
-    void line(std::string_view text) override {
-        out_.write(text);
+    void text(std::string line) override {
+        out_.write(line);
         out_.endLine();
     }
 
@@ -177,11 +177,18 @@ public:
           gzip_(Wrapping::Gzip, 1, [this](std::string_view bytes) { text_.add(bytes); }) {
         out_.write(replayPageHead());
     }
-    void line(std::string_view text) override {
-        gzip_.add(text);
-        gzip_.add("\n");
+    // Lines reach zlib 64 KiB at a time: a call per line costs more than
+    // the packing of a short line.
+    void text(std::string line) override {
+        pending_ += line;
+        pending_ += '\n';
+        if (pending_.size() >= 64 * 1024) {
+            gzip_.add(pending_);
+            pending_.clear();
+        }
     }
     void end() override {
+        gzip_.add(pending_);
         gzip_.finish();
         text_.finish();
         out_.write(replayPageTail(viewerScript_));
@@ -192,6 +199,7 @@ private:
     std::string viewerScript_;
     Base64Stream text_;
     DeflateStream gzip_;
+    std::string pending_;
 };
 
 }  // namespace
@@ -205,7 +213,7 @@ struct RunRecord::State {
                                  ",\"count\":" + std::to_string(count) + ",\"deflate\":\"";
               text += base64(packed.data(), packed.size());
               text += "\"}}";
-              lines.line(text);
+              lines.text(std::move(text));
           }) {}
     std::map<std::string, std::size_t> meshIndex;           // by name
     std::unordered_map<std::string, std::size_t> setupIndex;  // by its JSON text
@@ -224,17 +232,17 @@ void RunRecord::runStarted(const RunStarted& run) {
     fields.erase("event");
     const json head = {{"format", "hulkfall-run-record"}, {"version", kRecordVersion},
                        {"frame_rate", frameRate_}, {"run", fields}};
-    lines_->line(head.dump());
+    lines_->entry(head);
 }
 
 void RunRecord::hostWarning(const HostWarning& warning) {
-    lines_->line(json{{"warning", warning.text}}.dump());
+    lines_->entry({{"warning", warning.text}});
     state_->pending.push_back(warning);
 }
 
-void RunRecord::groundContact(const GroundContact& e) { lines_->line(toJson(e).dump()); }
-void RunRecord::removalRequested(const RemovalRequested& e) { lines_->line(toJson(e).dump()); }
-void RunRecord::vesselRemoved(const VesselRemoved& e) { lines_->line(toJson(e).dump()); }
+void RunRecord::groundContact(const GroundContact& e) { lines_->entry(toJson(e)); }
+void RunRecord::removalRequested(const RemovalRequested& e) { lines_->entry(toJson(e)); }
+void RunRecord::vesselRemoved(const VesselRemoved& e) { lines_->entry(toJson(e)); }
 
 void RunRecord::vesselCreated(const VesselCreated& e) {
     State& s = *state_;
@@ -253,21 +261,21 @@ void RunRecord::vesselCreated(const VesselCreated& e) {
                         (w.kind == HostWarning::Kind::MeshNotRead ||
                          w.kind == HostWarning::Kind::MeshNameNotPlain))
                         mesh["warnings"].push_back(w.text);
-                lines_->line(json{{"mesh", mesh}}.dump());
+                lines_->entry({{"mesh", std::move(mesh)}});
             }
             meshes.push_back(found->second);
         }
         json setup = setupJson(e.setup, meshes);
         setup["index"] = known->second;
-        lines_->line(json{{"setup", setup}}.dump());
+        lines_->entry({{"setup", std::move(setup)}});
     }
     s.pending.clear();
     json event = creationJson(e);
     event["setup"] = known->second;
     json directions = json::array();
     for (const standin::ThrusterView& t : e.setup.thrusters) directions.push_back(vectorJson(t.direction));
-    event["directions"] = directions;
-    lines_->line(event.dump());
+    event["directions"] = std::move(directions);
+    lines_->entry(std::move(event));
 }
 
 void RunRecord::sampled(const Sample& sample) {
@@ -286,7 +294,7 @@ void RunRecord::runEnded(const RunEnded& ended) {
     state_->frames.finish();
     json end = toJson(ended);
     end.erase("event");
-    lines_->line(json{{"end", end}}.dump());
+    lines_->entry({{"end", std::move(end)}});
     lines_->end();
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "output_file.h"
 #include "run_events.h"
 
@@ -31,7 +33,8 @@ constexpr int kRecordVersion = 2;
 class RecordLines {
 public:
     virtual ~RecordLines() = default;
-    virtual void line(std::string_view text) = 0;  // without its newline
+    virtual void text(std::string line) = 0;  // without its newline
+    virtual void entry(nlohmann::json object) { text(object.dump()); }
     virtual void end() {}
 };
 
