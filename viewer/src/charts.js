@@ -1,6 +1,6 @@
-// Altitude and speed over time for every debris (or the selected one, when
-// there are too many to tell apart), and the selected debris's tank masses,
-// each with a cursor at the page's time.
+// Altitude and speed over time for every debris (with many, how they spread
+// over time, the selected one on top), and the selected debris's tank
+// masses, each with a cursor at the page's time.
 import uPlot from 'uplot';
 
 const COLOURS = ['#ff6a3d', '#4aa3ff', '#7bd389', '#ffd24a', '#c28cff', '#ff8fb1', '#5fd7d7',
@@ -31,26 +31,59 @@ const axes = (unit) => [
   { stroke: '#9fb3c8', grid: { stroke: '#222a33' }, label: unit },
 ];
 
+// Per frame, over the debris live then: the least, the median and the most
+// of a value. A debris at rest holds its last values while it lives.
+export function distribution(loaded, valueOf) {
+  const { tracks, frameTimes } = loaded;
+  const columns = Array.from(frameTimes, () => []);
+  for (const track of tracks) {
+    let i = -1;
+    for (let f = 0; f < frameTimes.length; f++) {
+      if (frameTimes[f] >= track.exited) break;
+      while (i + 1 < track.times.length && track.times[i + 1] <= frameTimes[f]) i++;
+      if (i >= 0) columns[f].push(valueOf(track.values, i * track.stride));
+    }
+  }
+  const least = [], median = [], most = [];
+  for (const column of columns) {
+    column.sort((a, b) => a - b);
+    const n = column.length;
+    least.push(n ? column[0] : null);
+    median.push(n ? (n % 2 ? column[(n - 1) / 2] : (column[n / 2 - 1] + column[n / 2]) / 2) : null);
+    most.push(n ? column[n - 1] : null);
+  }
+  return { least, median, most };
+}
+
+const altitude = (v, i) => v[i + 1];
+const speed = (v, i) => Math.hypot(v[i + 3], v[i + 4], v[i + 5]);
+
 export class Charts {
   constructor(element, loaded, getTime) {
     this.element = element;
     this.loaded = loaded;
     this.getTime = getTime;
     this.plots = [];
+    this.many = loaded.tracks.length > MOST_SERIES;
+    if (this.many)
+      this.spread = { altitude: distribution(loaded, altitude), speed: distribution(loaded, speed) };
   }
 
-  // Rebuilt when the selection changes; cheap for the few series shown.
+  // Rebuilt when the selection changes or the panel is resized; cheap for
+  // the few series shown.
   show(selected) {
     for (const plot of this.plots) plot.destroy();
+    this.plots = [];
     this.element.textContent = '';
     const { tracks, frameTimes } = this.loaded;
-    const shown = tracks.length <= MOST_SERIES ? tracks : selected ? [selected] : [];
-    const width = Math.max(260, Math.floor((this.element.clientWidth - 24) / 3));
-    const plot = (title, unit, series, x, data) => {
+    const count = selected ? 3 : 2;
+    const gap = 8;
+    const width = Math.max(160, Math.floor((this.element.clientWidth - 16 - gap * (count - 1)) / count));
+    const plot = (title, unit, series, x, data, bands) => {
       const options = {
         title, width, height: 170, axes: axes(unit), plugins: [cursorLine(this.getTime)],
         scales: { x: { time: false } }, legend: { show: series.length <= 6, live: false },
-        series: [{ label: 't' }, ...series],
+        series: [{ label: 't' }, ...series], bands,
       };
       this.plots.push(new uPlot(options, [x, ...data], this.element));
     };
@@ -65,11 +98,28 @@ export class Charts {
       }
       return column;
     };
-    const series = shown.map((t) => ({ label: t.name, stroke: COLOURS[t.index % COLOURS.length], width: 1.5 }));
-    const note = tracks.length > MOST_SERIES ? ' (selected debris)' : '';
-    plot('Altitude' + note, 'm', series, frameTimes, shown.map((t) => perFrame(t, (v, i) => v[i + 1])));
-    plot('Speed' + note, 'm/s', series, frameTimes,
-      shown.map((t) => perFrame(t, (v, i) => Math.hypot(v[i + 3], v[i + 4], v[i + 5]))));
+    const chart = (name, unit, valueOf) => {
+      if (!this.many) {
+        const series = tracks.map((t) => ({ label: t.name, stroke: COLOURS[t.index % COLOURS.length], width: 1.5 }));
+        return plot(name, unit, series, frameTimes, tracks.map((t) => perFrame(t, valueOf)));
+      }
+      // Too many to tell apart: how they spread, with the selected one on top.
+      const { least, median, most } = this.spread[name === 'Altitude' ? 'altitude' : 'speed'];
+      const series = [
+        { label: 'least', stroke: '#5a6b7c', width: 1 },
+        { label: 'median', stroke: '#9fb3c8', width: 1.5 },
+        { label: 'most', stroke: '#5a6b7c', width: 1 },
+      ];
+      const data = [least, median, most];
+      if (selected) {
+        series.push({ label: selected.name, stroke: '#ffd24a', width: 2 });
+        data.push(perFrame(selected, valueOf));
+      }
+      plot(`${name} of all ${tracks.length} debris`,
+        unit, series, frameTimes, data, [{ series: [3, 1], fill: 'rgba(159, 179, 200, 0.15)' }]);
+    };
+    chart('Altitude', 'm', altitude);
+    chart('Speed', 'm/s', speed);
     if (selected) {
       const tanks = selected.setup.tanks;
       const thrusters = selected.setup.thrusters.length;
@@ -84,4 +134,3 @@ export class Charts {
     for (const plot of this.plots) plot.redraw(false, false);
   }
 }
-

@@ -21,6 +21,9 @@ function fail(message) {
   window.hulkfall = { ready: true, error: message };
 }
 
+// What can be shown or hidden, as the address names it.
+const LAYERS = ['meshes', 'streams', 'arrows', 'trajectories', 'grid'];
+
 function layout() {
   const app = element('div', { id: 'app' });
   const scene = element('div', { id: 'scene' }, app);
@@ -29,26 +32,45 @@ function layout() {
   const timeline = element('div', { id: 'timeline' }, app);
   const play = element('button', { id: 'play', textContent: 'Play' }, timeline);
   const clock = element('span', { id: 'clock' }, timeline);
-  const scrubber = element('input', { id: 'scrubber', type: 'range', min: 0, step: 0.001 }, timeline);
+  const scrubber = element('input', { id: 'scrubber', type: 'range', min: 0, step: 0.001, title: 'simulated time' }, timeline);
   element('label', { textContent: 'speed', htmlFor: 'speed' }, timeline);
   const speed = element('input', { id: 'speed', type: 'range', min: -1, max: 1, step: 0.01, value: 0 }, timeline);
   const speedText = element('span', { id: 'speed-text' }, timeline);
   const ride = element('label', {}, timeline);
   const rideBox = element('input', { id: 'ride', type: 'checkbox' }, ride);
   ride.append(' view from selected');
+  const shown = element('span', { id: 'layers' }, timeline);
+  const layerBoxes = {};
+  for (const name of LAYERS) {
+    const label = element('label', {}, shown);
+    layerBoxes[name] = element('input', { id: `show-${name}`, type: 'checkbox', checked: true }, label);
+    label.append(` ${name}`);
+  }
   const side = element('div', { id: 'side' }, app);
   element('h2', { textContent: 'Debris' }, side);
-  const pick = element('select', { id: 'pick' }, side);
-  const info = element('table', { id: 'info' }, side);
+  const pick = element('input', { id: 'pick', type: 'search', placeholder: 'find a debris by name', autocomplete: 'off' }, side);
+  pick.setAttribute('list', 'debris-names');
+  const names = element('datalist', { id: 'debris-names' }, side);
   element('h2', { textContent: 'Events' }, side);
   const events = element('ul', { id: 'events' }, side);
+  element('h2', { textContent: 'Selected debris' }, side);
+  const info = element('table', { id: 'info' }, side);
   const warningsTitle = element('h2', { textContent: 'Host warnings' }, side);
   const warnings = element('ul', { id: 'warnings' }, side);
-  const charts = element('div', { id: 'charts' }, app);
+  element('h2', { textContent: 'Run' }, side);
   const run = element('p', { id: 'run' }, side);
-  return { canvas, overlay, play, clock, scrubber, speed, speedText, rideBox, pick, info, events,
-    warningsTitle, warnings, charts, run };
+  const charts = element('div', { id: 'charts' }, app);
+  return { canvas, overlay, play, clock, scrubber, speed, speedText, rideBox, layerBoxes, pick, names, info,
+    events, warningsTitle, warnings, charts, run };
 }
+
+// The end of a run in words.
+const ENDINGS = {
+  all_removed: 'every debris removed',
+  time_limit: 'the time limit reached',
+  stopped: 'stopped: an output could not be written',
+  interrupted: 'interrupted',
+};
 
 async function start() {
   element('style', { textContent: pageStyle + uplotStyle }, document.head);
@@ -74,13 +96,12 @@ async function start() {
   let time = 0, playing = false, speed = 1, selected = null, dirty = true, lastHash = 0;
 
   ui.scrubber.max = end;
-  ui.run.textContent = `${record.scenario}, seed ${record.seed}; module ${record.module} ` +
-    `("${record.module_date}", version ${record.module_version}); ended ${record.end.reason} at ` +
-    `${end.toFixed(2)} s with ${record.end.remaining} of ${tracks.length} debris left`;
+  ui.run.textContent = `scenario: ${record.scenario}; seed ${record.seed}; module ${record.module} ` +
+    `(date "${record.module_date}", version ${record.module_version}). Ended at ${end.toFixed(2)} s: ` +
+    `${ENDINGS[record.end.reason] ?? record.end.reason}, ${record.end.remaining} of ${tracks.length} debris left.`;
   ui.warningsTitle.hidden = record.warnings.length === 0;
   for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
-  element('option', { value: '', textContent: '(none)' }, ui.pick);
-  for (const t of tracks) element('option', { value: t.name, textContent: t.name }, ui.pick);
+  for (const t of tracks) element('option', { value: t.name }, ui.names);
 
   const charts = new Charts(ui.charts, loaded, () => time);
   const markPast = fillEvents(ui.events, record.events, (e) => { select(e.vessel); setTime(e.time); pause(); });
@@ -95,6 +116,7 @@ async function start() {
     charts.show(selected);
     dirty = true;
   }
+  const shownLayers = () => Object.fromEntries(LAYERS.map((name) => [name, ui.layerBoxes[name].checked]));
   function play() {
     if (time >= end) time = 0;
     playing = true;
@@ -112,7 +134,30 @@ async function start() {
   ui.play.addEventListener('click', () => (playing ? pause() : play()));
   ui.scrubber.addEventListener('input', () => { pause(); setTime(ui.scrubber.value); });
   ui.speed.addEventListener('input', () => setSpeed(ui.speed.value));
-  ui.pick.addEventListener('change', () => select(ui.pick.value));
+  // A name typed or picked selects that debris; an emptied box, none.
+  ui.pick.addEventListener('input', () => {
+    if (byName.has(ui.pick.value) || ui.pick.value === '') select(ui.pick.value);
+  });
+  for (const box of Object.values(ui.layerBoxes)) box.addEventListener('change', () => { dirty = true; lastHash = 0; });
+  // A click on a debris in the view selects it: the nearest on the canvas,
+  // within a few pixels of where it is drawn.
+  let pressedAt = null;
+  ui.canvas.addEventListener('pointerdown', (event) => { pressedAt = [event.clientX, event.clientY]; });
+  ui.canvas.addEventListener('click', (event) => {
+    if (!pressedAt || Math.hypot(event.clientX - pressedAt[0], event.clientY - pressedAt[1]) > 4) return;  // a drag
+    const box = ui.canvas.getBoundingClientRect();
+    const scale = ui.canvas.width / box.width;
+    const x = (event.clientX - box.left) * scale, y = (event.clientY - box.top) * scale;
+    let best = null, bestDistance = 12 * scale;
+    for (const t of tracks) {
+      if (!isLive(t, time)) continue;
+      const point = scene.canvasPoint(stateAt(t, time).position);
+      if (!point) continue;
+      const distance = Math.hypot(point.x - x, point.y - y);
+      if (distance < bestDistance) { best = t; bestDistance = distance; }
+    }
+    select(best ? best.name : '');
+  });
   ui.rideBox.addEventListener('change', () => { dirty = true; });
   document.addEventListener('keydown', (event) => {
     if (event.target instanceof HTMLInputElement && event.target.type !== 'range' && event.target.type !== 'checkbox') return;
@@ -124,15 +169,21 @@ async function start() {
     }
   });
 
-  // The address keeps the time and the selected debris: a link opens there.
+  // The address keeps the time, the selected debris and what is hidden: a
+  // link opens there.
   const fromHash = () => {
     const params = new URLSearchParams(location.hash.slice(1));
     if (params.has('t')) setTime(params.get('t'));
     if (params.has('debris')) select(params.get('debris'));
+    const hidden = (params.get('hide') ?? '').split(',');
+    for (const name of LAYERS) ui.layerBoxes[name].checked = !hidden.includes(name);
+    dirty = true;
   };
   const toHash = () => {
     const params = new URLSearchParams({ t: time.toFixed(3) });
     if (selected) params.set('debris', selected.name);
+    const hidden = LAYERS.filter((name) => !ui.layerBoxes[name].checked);
+    if (hidden.length) params.set('hide', hidden.join(','));
     const hash = '#' + params.toString();
     if (location.hash !== hash) history.replaceState(null, '', hash);
   };
@@ -144,6 +195,12 @@ async function start() {
     dirty = true;
   };
   new ResizeObserver(resize).observe(ui.canvas.parentElement);
+  let chartsWidth = 0;
+  new ResizeObserver(() => {
+    if (Math.abs(ui.charts.clientWidth - chartsWidth) < 8) return;
+    chartsWidth = ui.charts.clientWidth;
+    charts.show(selected);
+  }).observe(ui.charts);
   resize();
   setSpeed(0);
   charts.show(null);
@@ -161,10 +218,11 @@ async function start() {
     const started = performance.now();
     const changed = dirty || ui.rideBox.checked;
     if (changed) {
-      scene.update(time, selected, ui.rideBox.checked);
+      scene.update(time, selected, ui.rideBox.checked, shownLayers());
       ui.clock.textContent = `${time.toFixed(2)} s`;
       ui.scrubber.value = time;
-      ui.overlay.textContent = `${tracks.filter((t) => isLive(t, time)).length} of ${tracks.length} debris · grid ${scene.gridCell} m`;
+      ui.overlay.textContent = `${tracks.filter((t) => isLive(t, time)).length} of ${tracks.length} debris live · ` +
+        `grid cells of ${scene.gridCell} m` + (scene.linesThinned ? ` · paths and kicks of ${scene.linesThinned}` : '');
       markPast(time);
       fillInfo(ui.info, loaded, selected, time);
       charts.moveCursor();
@@ -193,6 +251,7 @@ async function start() {
     setSpeed: (exponent) => { ui.speed.value = exponent; setSpeed(exponent); },
     selected: () => selected?.name ?? null,
     select,
+    setShown: (name, shown) => { ui.layerBoxes[name].checked = shown; dirty = true; },
     liveDebris: () => tracks.filter((t) => isLive(t, time)).map((t) => t.name),
     particleCounts: () => scene.particleCounts(),
     debrisDrawn: () => scene.debrisDrawn(),

@@ -9,19 +9,19 @@ export function eventText(e) {
   switch (e.event) {
     case 'created': {
       const kicks = e.thruster_directions.map((d) =>
-        `T${d.thruster} → ${vec(d.direction, 1)} |${n(Math.hypot(...d.direction))}|`);
-      return `created at ${vec(e.position)}; ${kicks.join(', ') || 'no thruster direction'}`;
+        `thruster T${d.thruster} pointed ${vec(d.direction, 1)}, kick length ${n(Math.hypot(...d.direction))}`);
+      return `created at ${vec(e.position)} m; ${kicks.join(', ') || 'no thruster pointed'}`;
     }
     case 'ground_contact':
-      return `touches the ground at ${n(e.impact_speed)} m/s, then ${n(e.speed_after)} m/s`;
+      return `touches the ground at ${n(e.impact_speed)} m/s; ${n(e.speed_after)} m/s after`;
     case 'removal_requested': {
-      const rule = e.rule === 'rest' ? `rest rule (airspeed ${n(e.airspeed, 3)} m/s)`
-        : e.rule === 'time' ? `time rule (${e.vessel_count} vessels; clbkPostStep handed ${n(e.post_step_sum)} s)`
-          : 'no rule the host could see';
-      return `asks to go: ${rule}, at ${vec(e.position)}`;
+      const rule = e.rule === 'rest' ? `by the rest rule (airspeed ${n(e.airspeed, 3)} m/s)`
+        : e.rule === 'time' ? `by the time rule (${e.vessel_count} vessels; ${n(e.post_step_sum)} s of steps handed to clbkPostStep)`
+          : 'by no rule the host could see';
+      return `asks to be removed ${rule}, at ${vec(e.position)} m`;
     }
     case 'removed':
-      return `ovcExit: gone from ${vec(e.position)}`;
+      return `removed by the host (ovcExit) at ${vec(e.position)} m`;
     default:
       return e.event;
   }
@@ -61,8 +61,8 @@ export function fillInfo(table, loaded, track, t) {
   const entries = [
     ['size', `${n(s.size)} m`],
     ['empty mass', `${n(s.empty_mass, 0)} kg`],
-    ['camera offset', vec(s.camera_offset)],
-    ['touchdown points', s.touchdown_points.map((p) => vec(p)).join(' ')],
+    ['camera offset', `${vec(s.camera_offset)} m`],
+    ['touchdown points', `${s.touchdown_points.map((p) => vec(p)).join(' ')} m`],
   ];
   for (const m of s.meshes) {
     const mesh = loaded.record.meshes[m];
@@ -71,15 +71,16 @@ export function fillInfo(table, loaded, track, t) {
     for (const w of mesh.warnings) entries.push(['', w, 'warning']);
   }
   s.thrusters.forEach((th, i) => entries.push([`thruster T${th.id}`,
-    `${n(th.max_thrust, 3)} N, isp ${n(th.isp, 0)} m/s, tank P${th.tank ?? '-'}, direction ${vec(th.direction, 1)}, level ${n(thrusterLevel(track, frame, i))}`]));
+    `max thrust ${n(th.max_thrust, 3)} N, isp ${n(th.isp, 0)} m/s, tank P${th.tank ?? '-'}, pointed ${vec(th.direction, 1)}, level now ${n(thrusterLevel(track, frame, i))}`]));
   s.tanks.forEach((tank, i) => entries.push([`tank P${tank.id}`,
-    `${n(tankMass(track, frame, i), 3)} of ${n(tank.capacity)} kg`]));
+    `${n(tankMass(track, frame, i), 3)} kg now, of ${n(tank.capacity)} kg`]));
   s.streams.forEach((st, i) => entries.push([`stream ${i + 1}`,
-    `on T${st.thruster}: ${n(st.rate)} /s, lives ${n(st.lifetime)} s, size ${n(st.size)} m + ${n(st.growth_rate)} m/s, ` +
-    `speed ${n(st.speed)} ± ${n(st.speed_spread * 100, 0)}%, slowdown ${n(st.atmos_slowdown)} /s, ${st.lighting}, ` +
-    `level ${st.level_map} [${st.level_min}, ${st.level_max}], air ${st.atmos_map} [${st.atmos_min}, ${st.atmos_max}]`]));
-  entries.push(['created', `${n(track.created)} s`]);
+    `on thruster T${st.thruster}: ${n(st.rate)} particles/s, each living ${n(st.lifetime)} s, ` +
+    `size ${n(st.size)} m growing ${n(st.growth_rate)} m/s, speed ${n(st.speed)} m/s ± ${n(st.speed_spread * 100, 0)}%, ` +
+    `slowdown ${n(st.atmos_slowdown)} /s, ${st.lighting}, level mapping ${st.level_map} [${st.level_min}, ${st.level_max}], ` +
+    `air mapping ${st.atmos_map} [${st.atmos_min}, ${st.atmos_max}] kg/m³`]));
+  entries.push(['created', `at ${n(track.created)} s`]);
   const request = loaded.record.events.find((e) => e.vessel === track.name && e.event === 'removal_requested');
-  if (request) entries.push(['removal', `${n(request.time)} s, ${request.rule ?? '?'} rule, ovcExit at ${n(track.exited)} s`]);
+  if (request) entries.push(['removal', `asked at ${n(request.time)} s by the ${request.rule ?? 'unknown'} rule; ovcExit at ${n(track.exited)} s`]);
   rows(table, entries);
 }

@@ -10,6 +10,20 @@ import { streamParticles } from './streams.js';
 
 const BACKGROUND = 0x10141a;
 const PARTICLE_CAPACITY = 200000; // per kind of stream
+// Particles drawn per kind of stream at most: beyond it the streams of a
+// share of the debris are drawn, each that much brighter, so that the light
+// of the whole stays and the cost does not grow with the count.
+const PARTICLE_BUDGET = 6000;
+// Particles are drawn into a target of this fraction of the view's width and
+// height: they are soft, and a software renderer pays for every pixel.
+const PARTICLE_RESOLUTION = 0.25;
+const PARTICLE_LAYER = 1;
+const FULL_EXPOSURE_DEBRIS = 5; // emitting at once; more dim the light in proportion
+// Trajectories and kick arrows drawn at most; beyond, those of a fixed
+// share of the debris, so that thousands do not merge into one block.
+const LINE_BUDGET = 300;
+// The same debris in every frame: whether its number falls in a share.
+const inShare = (index, share) => share >= 1 || ((index * 0.6180339887) % 1) < share;
 
 const particleVertex = `
   attribute float size;
@@ -32,6 +46,25 @@ const particleFragment = `
     float r2 = dot(p, p);
     if (r2 > 1.0) discard;
     gl_FragColor = vec4(colour, vOpacity * exp(-2.5 * r2) * (1.0 - r2));
+  }`;
+
+// The particles' light, summed without bound in the target, is brought
+// into range keeping its hue: the brightest channel goes as 1 - e^-x, so
+// faint light stays as it is and no amount of it turns white. The exposure
+// falls as more debris emit at once, as an eye's would: a thousand bursts
+// in one place are as bright as a few.
+const compositeVertex = `
+  varying vec2 vUv;
+  void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }`;
+const compositeFragment = `
+  uniform sampler2D light;
+  uniform float exposure;
+  varying vec2 vUv;
+  void main() {
+    vec4 sum = texture2D(light, vUv) * exposure;
+    float peak = max(max(sum.r, sum.g), sum.b);
+    if (peak <= 0.0) discard;
+    gl_FragColor = vec4(sum.rgb * ((1.0 - exp(-peak)) / peak), 1.0);
   }`;
 
 function groupGeometry(group) {
@@ -87,6 +120,21 @@ export class Scene {
     this.#addVessels();
     this.#addTrajectoriesAndKicks();
     this.#addStreams();
+    this.#addParticleTarget();
+  }
+
+  // Where the particles are summed, and the pass that lays them on the view.
+  #addParticleTarget() {
+    this.particleTarget = new THREE.WebGLRenderTarget(1, 1, { type: THREE.HalfFloatType, depthBuffer: true });
+    this.depthOnly = new THREE.MeshBasicMaterial({ colorWrite: false });
+    this.composite = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), new THREE.ShaderMaterial({
+      vertexShader: compositeVertex, fragmentShader: compositeFragment,
+      uniforms: { light: { value: this.particleTarget.texture }, exposure: { value: 1 } },
+      transparent: true, blending: THREE.AdditiveBlending, depthTest: false, depthWrite: false }));
+    this.composite.frustumCulled = false;
+    this.compositeScene = new THREE.Scene();
+    this.compositeScene.add(this.composite);
+    this.compositeCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
   }
 
   // The extent of every recorded position, the user's vessels included.
@@ -115,6 +163,7 @@ export class Scene {
     const grid = new THREE.GridHelper(span, cells, 0x4a5566, 0x2a323c);
     grid.position.set(this.centre.x, 0, this.centre.z);
     this.scene.add(grid);
+    this.grid = grid;
     this.gridCell = cell;
     const ground = new THREE.Mesh(new THREE.PlaneGeometry(span, span),
       new THREE.MeshLambertMaterial({ color: 0x1c2229 }));
@@ -167,7 +216,12 @@ export class Scene {
   // arrow from where the debris was created, as long as the module set it.
   #addTrajectoriesAndKicks() {
     const path = [], kicks = [];
-    for (const track of this.loaded.tracks) {
+    const { tracks } = this.loaded;
+    const share = LINE_BUDGET / Math.max(tracks.length, 1);
+    this.linesThinned = share < 1 ? `${Math.min(LINE_BUDGET, tracks.length)} of ${tracks.length} debris` : null;
+    const drawn = new Set(tracks.filter((t) => inShare(t.index, share)).map((t) => t.name));
+    for (const track of tracks) {
+      if (!drawn.has(track.name)) continue;
       const v = track.values;
       for (let f = 1; f < track.times.length; f++) {
         const a = (f - 1) * track.stride, b = f * track.stride;
@@ -175,7 +229,7 @@ export class Scene {
       }
     }
     for (const event of this.loaded.record.events)
-      if (event.event === 'created')
+      if (event.event === 'created' && drawn.has(event.vessel))
         for (const { direction } of event.thruster_directions) {
           const [x, y, z] = event.position;
           const tip = [x + direction[0], y + direction[1], z + direction[2]];
@@ -201,6 +255,21 @@ export class Scene {
     };
     this.trajectories = lines(path, 0x6c7a89);
     this.kicks = lines(kicks, 0xff6a3d);
+    this.selectedPath = lines([], 0xffd24a);
+    this.selectedPathOf = null;
+  }
+
+  // The selected debris's whole trajectory, drawn over the others.
+  #showSelectedPath(track) {
+    if (this.selectedPathOf === track) return;
+    this.selectedPathOf = track;
+    const points = [];
+    if (track)
+      for (let f = 1; f < track.times.length; f++) {
+        const a = (f - 1) * track.stride, b = f * track.stride, v = track.values;
+        points.push(v[a], v[a + 1], v[a + 2], v[b], v[b + 1], v[b + 2]);
+      }
+    this.selectedPath.geometry.setAttribute('position', new THREE.Float32BufferAttribute(points, 3));
   }
 
   #addStreams() {
@@ -234,6 +303,7 @@ export class Scene {
     });
     const cloud = new THREE.Points(geometry, material);
     cloud.frustumCulled = false;
+    cloud.layers.set(PARTICLE_LAYER);
     this.scene.add(cloud);
     return { cloud, stream, number, members: [], drawn: 0, scratch: [] };
   }
@@ -242,19 +312,31 @@ export class Scene {
     this.renderer.setSize(width, height, false);
     this.camera.aspect = width / Math.max(height, 1);
     this.camera.updateProjectionMatrix();
-    this.pixelScale = (height * this.renderer.getPixelRatio()) / (2 * Math.tan((this.camera.fov * Math.PI) / 360));
+    const ratio = this.renderer.getPixelRatio() * PARTICLE_RESOLUTION;
+    this.particleTarget.setSize(Math.max(Math.round(width * ratio), 1), Math.max(Math.round(height * ratio), 1));
+    this.pixelScale = (height * ratio) / (2 * Math.tan((this.camera.fov * Math.PI) / 360));
     // A sprite wider than half the view shows nothing more, and costs a
     // software renderer its whole frame.
-    this.maxPointSize = Math.max(height * this.renderer.getPixelRatio() * 0.5, 8);
+    this.maxPointSize = Math.max(height * ratio * 0.5, 4);
   }
 
-  // Everything as it was at time t.
-  update(t, selected, ride) {
+  // Everything as it was at time t, with the layers `shown` says. Riding
+  // with the selected debris, its own mesh and streams are left out.
+  update(t, selected, ride, shown = { meshes: true, streams: true, arrows: true, trajectories: true, grid: true }) {
+    const chosen = selected && isLive(selected, t) ? selected : null;
+    const rider = ride && chosen ? chosen : null;
+    this.grid.visible = shown.grid;
+    this.kicks.visible = shown.arrows;
+    this.trajectories.visible = shown.trajectories;
+    this.selectedPath.visible = shown.trajectories && !rider;
+    this.#showSelectedPath(selected);
     const matrix = new THREE.Matrix4();
     for (const { draw, users, scaled } of this.debrisDraws) {
       let n = 0;
+      draw.visible = shown.meshes;
       for (const track of users) {
-        if (!isLive(track, t)) continue;
+        if (!shown.meshes) break;
+        if (track === rider || !isLive(track, t)) continue;
         const [x, y, z] = stateAt(track, t).position;
         matrix.makeTranslation(x, y, z);
         if (scaled) matrix.scale(new THREE.Vector3(track.setup.size, track.setup.size, track.setup.size));
@@ -263,13 +345,22 @@ export class Scene {
       draw.count = n;
       draw.instanceMatrix.needsUpdate = true;
     }
+    let mostEmitting = 0;
     for (const kind of this.streamKinds.values()) {
       const out = kind.scratch;
       out.length = 0;
+      const { rate, lifetime } = kind.stream;
+      const emitting = shown.streams ? kind.members.filter(({ track }) =>
+        track !== rider && t >= track.created && t - lifetime < track.exited) : [];
+      mostEmitting = Math.max(mostEmitting, emitting.length);
+      const share = Math.min(1, PARTICLE_BUDGET / Math.max(emitting.length * rate * Math.min(lifetime, t + 1 / rate), 1));
       let room = PARTICLE_CAPACITY;
-      for (const { track, index } of kind.members) {
+      for (const { track, index } of emitting) {
         if (room === 0) break;
+        if (!inShare(track.index, share)) continue;
+        const from = out.length;
         room -= streamParticles(track, index, t, out, room);
+        if (share < 1) for (let i = from + 4; i < out.length; i += 5) out[i] /= share;
       }
       const n = out.length / 5;
       const attributes = kind.cloud.geometry.attributes;
@@ -292,33 +383,62 @@ export class Scene {
       kind.cloud.material.uniforms.maxSize.value = this.maxPointSize ?? 256;
       kind.drawn = n;
     }
-    const chosen = selected && isLive(selected, t) ? selected : null;
+    this.composite.material.uniforms.exposure.value = Math.min(1, FULL_EXPOSURE_DEBRIS / Math.max(mostEmitting, 1));
     this.selectedMarker.visible = chosen !== null;
     if (chosen) {
       const at = stateAt(chosen, t).position;
       this.selectedMarker.position.set(...at);
       this.selectedMarker.scale.setScalar(Math.max(chosen.setup.size * 0.6, 0.5));
     }
-    // From the selected debris, at its camera offset, looking at the scene.
-    this.controls.enabled = !(ride && chosen);
-    if (ride && chosen) {
-      const at = stateAt(chosen, t).position;
-      const offset = chosen.setup.camera_offset;
+    // From the selected debris, at its camera offset, looking the way it
+    // moves (ahead and level while it is still).
+    this.controls.enabled = !rider;
+    if (rider) {
+      const { position: at, velocity } = stateAt(rider, t);
+      const offset = rider.setup.camera_offset;
       this.camera.position.set(at[0] + offset[0], at[1] + offset[1], at[2] + offset[2]);
       this.selectedMarker.visible = false;
-      const look = this.centre.clone();
-      if (look.distanceTo(this.camera.position) < 1) look.y -= 1;
-      this.camera.lookAt(look);
+      const heading = new THREE.Vector3(...velocity);
+      if (heading.length() > 0.05) this.rideHeading = heading.normalize();
+      const look = this.rideHeading ?? new THREE.Vector3(this.centre.x - at[0], 0, this.centre.z - at[2]).normalize();
+      if (look.lengthSq() === 0) look.set(0, 0, -1);
+      this.camera.lookAt(this.camera.position.clone().add(look));
     } else {
+      this.rideHeading = null;
       this.controls.update();
     }
   }
 
-  // Draws when something changed since the last frame drawn.
+  // Draws when something changed since the last frame drawn: the scene,
+  // then the particles into their target, behind what stands in front of
+  // them, then their light over the scene.
   render(force) {
     if (!force && !this.cameraMoved) return false;
     this.cameraMoved = false;
-    this.renderer.render(this.scene, this.camera);
+    const renderer = this.renderer;
+    renderer.info.reset();
+    renderer.info.autoReset = false;
+    this.camera.layers.set(0);
+    renderer.setRenderTarget(null);
+    renderer.render(this.scene, this.camera);
+
+    const background = this.scene.background;
+    this.scene.background = null;
+    renderer.setRenderTarget(this.particleTarget);
+    renderer.setClearColor(0x000000, 0);
+    renderer.clear();
+    this.scene.overrideMaterial = this.depthOnly;
+    renderer.render(this.scene, this.camera);
+    this.scene.overrideMaterial = null;
+    this.camera.layers.set(PARTICLE_LAYER);
+    renderer.autoClear = false;
+    renderer.render(this.scene, this.camera);
+    this.scene.background = background;
+    this.camera.layers.set(0);
+
+    renderer.setRenderTarget(null);
+    renderer.render(this.compositeScene, this.compositeCamera);
+    renderer.autoClear = true;
     return true;
   }
 

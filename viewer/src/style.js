@@ -2,19 +2,23 @@
 export const pageStyle = `
   html, body { margin: 0; height: 100%; background: #10141a; color: #d8dee6;
     font: 13px/1.4 system-ui, sans-serif; }
-  #app { display: grid; height: 100vh; grid-template-columns: 1fr 340px;
+  #app { display: grid; height: 100vh; grid-template-columns: minmax(0, 1fr) minmax(260px, 340px);
     grid-template-rows: 1fr auto auto; grid-template-areas: "scene side" "timeline side" "charts side"; }
   #scene { grid-area: scene; position: relative; min-height: 200px; }
   #scene canvas { width: 100%; height: 100%; display: block; }
   #overlay { position: absolute; left: 8px; top: 6px; pointer-events: none; opacity: 0.8; }
-  #side { grid-area: side; overflow: auto; border-left: 1px solid #2a323c; padding: 8px; }
-  #timeline { grid-area: timeline; display: flex; gap: 8px; align-items: center; padding: 6px 8px;
-    border-top: 1px solid #2a323c; }
-  #timeline input[type=range]#scrubber { flex: 1; }
+  #side { grid-area: side; overflow-y: auto; overflow-x: hidden; border-left: 1px solid #2a323c; padding: 8px;
+    min-width: 0; overflow-wrap: anywhere; }
+  #pick { width: 100%; box-sizing: border-box; background: #1f2730; color: inherit; border: 1px solid #3a4450;
+    border-radius: 3px; padding: 2px 4px; }
+  #timeline { grid-area: timeline; display: flex; flex-wrap: wrap; gap: 4px 8px; align-items: center; padding: 6px 8px;
+    border-top: 1px solid #2a323c; min-width: 0; }
+  #timeline input[type=range]#scrubber { flex: 1 1 160px; min-width: 120px; }
+  #layers { display: flex; flex-wrap: wrap; gap: 0 8px; color: #9fb3c8; }
   #clock { font-variant-numeric: tabular-nums; min-width: 90px; }
-  #charts { grid-area: charts; display: flex; gap: 8px; padding: 4px 8px; overflow-x: auto; }
+  #charts { grid-area: charts; display: flex; gap: 8px; padding: 4px 8px; min-width: 0; overflow: hidden; }
   h2 { font-size: 13px; margin: 10px 0 4px; color: #9fb3c8; }
-  #events { list-style: none; margin: 0; padding: 0; max-height: 40vh; overflow: auto; }
+  #events { list-style: none; margin: 0; padding: 0; max-height: 30vh; overflow: auto; }
   #events li { padding: 2px 4px; cursor: pointer; border-radius: 3px; }
   #events li:hover { background: #1f2730; }
   #events li.past { color: #8894a0; }
