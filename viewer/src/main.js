@@ -257,6 +257,11 @@ async function start() {
     debrisDrawn: () => scene.debrisDrawn(),
     canvasPoints: () => tracks.filter((t) => isLive(t, time)).map((t) => scene.canvasPoint(stateAt(t, time).position)),
     drawCalls: () => scene.drawCalls(),
+    // For each chart, its title and how many values its data series hold.
+    charts: () => charts.plots.map((plot) => ({
+      title: plot.series.length && plot.root.querySelector('.u-title')?.textContent,
+      values: plot.data.slice(1).reduce((sum, series) => sum + series.filter((v) => v !== null).length, 0),
+    })),
     frameCosts: () => frameCosts.slice(),
   };
 }

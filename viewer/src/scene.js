@@ -393,6 +393,13 @@ export class Scene {
     // From the selected debris, at its camera offset, looking the way it
     // moves (ahead and level while it is still).
     this.controls.enabled = !rider;
+    // Riding, what lies within the debris's own size of the camera (its
+    // neighbours in a cluster) is cut away, as it would fill the view.
+    const near = rider ? Math.max(rider.setup.size, 0.05) : 0.05;
+    if (this.camera.near !== near) {
+      this.camera.near = near;
+      this.camera.updateProjectionMatrix();
+    }
     if (rider) {
       const { position: at, velocity } = stateAt(rider, t);
       const offset = rider.setup.camera_offset;

@@ -55,6 +55,17 @@ const instancesDrawn = (page) => page.evaluate(() =>
   hulkfall.debrisDrawn().reduce((sum, d) => sum + d.instances, 0));
 const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const burstKind = (counts) => counts.reduce((a, b) => (b.lifetime < a.lifetime ? b : a));
+// The share of the scene's pixels that are white, every channel saturated.
+const whiteShare = (page) => page.evaluate(() => {
+  const source = document.querySelector('#scene canvas');
+  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
+  const context = copy.getContext('2d');
+  context.drawImage(source, 0, 0);
+  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  let white = 0;
+  for (let i = 0; i < data.length; i += 4) if (data[i] >= 250 && data[i + 1] >= 250 && data[i + 2] >= 250) white++;
+  return white / (data.length / 4);
+});
 
 test('the default run loads with no error, five debris, and the events of --json', async () => {
   const { page, errors } = await open(browser, pagePath);
@@ -178,5 +189,119 @@ test('a mesh the host could not read is drawn as a box, with the host warning on
   assert.deepEqual(await page.evaluate(() => hulkfall.debrisDrawn()), [{ kind: 'box', instances: live }]);
   assert.ok(await drawnPixels(page) > 10000);
   await page.screenshot({ path: join(work, 'no_mesh.png') });
+  await page.close();
+});
+
+test('2 000 debris in one place: the burst never washes out the scene, debris stay apart, charts show the spread', async () => {
+  const path = join(work, 'many.html');
+  execFileSync(sim, ['--seed', '7', '-n', '2000', '--spacing-ms', '0', '--quiet', '--html', path], { stdio: 'ignore' });
+  const { page, errors } = await open(browser, path);
+  await page.setViewport({ width: 1280, height: 720 });
+  assert.deepEqual(errors, []);
+  for (const t of [0.2, 0.5]) {
+    await page.evaluate((at) => hulkfall.setTime(at), t);
+    await settle(page);
+    const white = await whiteShare(page);
+    assert.ok(white <= 0.02, `${(white * 100).toFixed(2)}% of the view saturated white at ${t} s`);
+    // Debris land on many places of the canvas, each drawn there.
+    const points = (await page.evaluate(() => hulkfall.canvasPoints())).filter((p) => p !== null);
+    const apart = new Set(points.map(({ x, y }) => `${Math.round(x / 6)},${Math.round(y / 6)}`));
+    assert.ok(apart.size >= 40, `${apart.size} distinct places of 2 000 debris at ${t} s`);
+    const sample = points.filter((_, i) => i % 50 === 0);
+    const lit = await brightnessAt(page, sample);
+    assert.ok(lit.filter((b) => b > 40).length >= sample.length * 0.9, `brightness at debris: ${lit}`);
+    await page.screenshot({ path: join(work, `many_${t}s.png`) });
+  }
+  // Nothing selected: the charts show how the debris spread.
+  const charts = await page.evaluate(() => hulkfall.charts());
+  assert.equal(charts.length, 2);
+  for (const chart of charts) assert.ok(chart.values > 0, `${chart.title}: nothing drawn`);
+  await page.close();
+});
+
+test('the page fits at 1024×768, 1280×720 and 1920×1080, a debris selected', async () => {
+  for (const [width, height] of [[1024, 768], [1280, 720], [1920, 1080]]) {
+    const { page } = await open(browser, pagePath, '#t=0.300&debris=debris3');
+    await page.setViewport({ width, height });
+    await settle(page);
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 100)));  // the charts' resize
+    const fit = await page.evaluate(() => {
+      const rect = (selector) => document.querySelector(selector).getBoundingClientRect();
+      const side = document.querySelector('#side');
+      const charts = rect('#charts');
+      const events = rect('#events');
+      return {
+        pageScroll: document.documentElement.scrollWidth - innerWidth,
+        sideScroll: side.scrollWidth - side.clientWidth,
+        chartsOutside: [...document.querySelectorAll('#charts .uplot')].map((c) => c.getBoundingClientRect())
+          .filter((c) => c.right > charts.right + 1 || c.left < charts.left - 1).length,
+        charts: document.querySelectorAll('#charts .uplot').length,
+        eventsShown: events.height > 40 && events.top < innerHeight - 40 && events.top >= 0,
+      };
+    });
+    const where = `${width}×${height}`;
+    assert.ok(fit.pageScroll <= 0, `${where}: the page scrolls sideways by ${fit.pageScroll} px`);
+    assert.ok(fit.sideScroll <= 0, `${where}: the side panel scrolls sideways by ${fit.sideScroll} px`);
+    assert.equal(fit.charts, 3, `${where}: altitude, speed and tanks`);
+    assert.equal(fit.chartsOutside, 0, `${where}: a chart reaches out of its panel`);
+    assert.ok(fit.eventsShown, `${where}: the event list is out of view`);
+    await page.screenshot({ path: join(work, `layout_${width}x${height}.png`) });
+    await page.close();
+  }
+});
+
+test('layers hide and come back with the address; a click or a typed name selects a debris', async () => {
+  const { page } = await open(browser, pagePath, '#t=0.300&hide=grid,arrows');
+  await page.setViewport({ width: 1280, height: 720 });
+  assert.deepEqual(await page.$$eval('#layers input', (boxes) => boxes.map((b) => [b.id, b.checked])),
+    [['show-meshes', true], ['show-streams', true], ['show-arrows', false], ['show-trajectories', true], ['show-grid', false]]);
+  await page.click('#show-streams');
+  await page.click('#show-meshes');
+  await settle(page);
+  assert.ok((await page.evaluate(() => hulkfall.particleCounts())).every((k) => k.drawn === 0));
+  assert.equal(await instancesDrawn(page), 0);
+  await page.evaluate(() => new Promise((done) => setTimeout(done, 300)));
+  assert.match(await page.evaluate(() => location.hash), /hide=meshes%2Cstreams%2Carrows%2Cgrid|hide=meshes,streams,arrows,grid/);
+  await page.click('#show-meshes');
+  await settle(page);
+  assert.equal(await instancesDrawn(page), 2 * 5);
+
+  // A click where a debris is drawn selects it: the one farthest from the others.
+  const live = await page.evaluate(() => hulkfall.liveDebris());
+  const points = await page.evaluate(() => hulkfall.canvasPoints());
+  const scale = await page.$eval('#scene canvas', (c) => c.width / c.getBoundingClientRect().width);
+  const box = await page.$eval('#scene canvas', (c) => { const r = c.getBoundingClientRect(); return { x: r.left, y: r.top }; });
+  const spacing = points.map((p, i) => Math.min(...points.filter((_, j) => j !== i).map((q) => Math.hypot(p.x - q.x, p.y - q.y))));
+  const chosen = spacing.indexOf(Math.max(...spacing));
+  await page.mouse.click(box.x + points[chosen].x / scale, box.y + points[chosen].y / scale);
+  assert.equal(await page.evaluate(() => hulkfall.selected()), live[chosen]);
+  // A click on empty ground selects nothing.
+  await page.mouse.click(box.x + 5, box.y + 200);
+  assert.equal(await page.evaluate(() => hulkfall.selected()), null);
+
+  await page.type('#pick', 'debris2');
+  assert.equal(await page.evaluate(() => hulkfall.selected()), 'debris2');
+  await page.close();
+});
+
+test('view from selected looks out from the debris, its own mesh left out, and shows the scene', async () => {
+  const { page } = await open(browser, pagePath, '#t=0.100&debris=debris1');
+  await page.click('#ride');
+  await settle(page);
+  assert.equal(await instancesDrawn(page), 2 * 4, 'the other four debris, not its own');
+  const pixels = await drawnPixels(page);
+  const grey = await page.evaluate(() => {
+    const source = document.querySelector('#scene canvas');
+    const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
+    const context = copy.getContext('2d');
+    context.drawImage(source, 0, 0);
+    const { data } = context.getImageData(0, 0, copy.width, copy.height);
+    const colours = new Set();
+    for (let i = 0; i < data.length; i += 4 * 97) colours.add((data[i] >> 4) * 256 + (data[i + 1] >> 4) * 16 + (data[i + 2] >> 4));
+    return colours.size;
+  });
+  assert.ok(grey >= 8, `only ${grey} colours: a flat view`);
+  assert.ok(pixels > 10000, `pixels drawn: ${pixels}`);
+  await page.screenshot({ path: join(work, 'ride.png') });
   await page.close();
 });
