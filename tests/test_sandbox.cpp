@@ -3,6 +3,7 @@
 #include "sandbox_run.h"
 
 #include "progress.h"
+#include "sinks/svg_plot_sink.h"
 #include "standin/crash_guard.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cmath>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -169,6 +171,80 @@ TEST(SandboxTest, WritesTrajectoriesAndAPlot) {
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_TRUE(entry.path().filename() == "t.csv" || entry.path().filename() == "p.svg")
             << "left behind: " << entry.path();
+}
+
+// Axes of the plot: round steps, covering the range.
+TEST(SvgPlotTest, AxesTickAtRoundValuesCoveringTheRange) {
+    const struct {
+        double high;
+        int most;
+        std::vector<double> ticks;
+    } cases[] = {
+        {1.33, 9, {0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.2, 1.4}},
+        {8.7, 6, {0, 2, 4, 6, 8, 10}},
+        {120, 9, {0, 20, 40, 60, 80, 100, 120}},
+        {3.4, 6, {0, 1, 2, 3, 4}},
+        {0, 6, {0, 0.2, 0.4, 0.6, 0.8, 1.0}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> ticks = sandbox::axisTicks(0, c.high, c.most);
+        ASSERT_EQ(ticks.size(), c.ticks.size()) << c.high;
+        for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-9) << c.high;
+    }
+}
+
+// What the plot says, read back: x tick labels of the first panel, the
+// legend's names and where they sit, and how many lines and bands it draws.
+struct PlotText {
+    std::vector<double> timeTicks;
+    std::vector<std::pair<std::string, double>> names;  // and their y
+    int polylines = 0, polygons = 0;
+    std::size_t bytes = 0;
+};
+PlotText readPlot(const std::string& svg) {
+    PlotText plot;
+    plot.bytes = svg.size();
+    std::istringstream lines(svg);
+    std::string line;
+    const std::regex tick("text-anchor='middle'>([-0-9.e]+)</text>");
+    const std::regex name("<text x='[0-9.]+' y='([0-9.]+)' font-size='12' fill='#[0-9a-f]+'>([a-z0-9]+)</text>");
+    std::smatch match;
+    bool firstPanel = true;
+    while (std::getline(lines, line)) {
+        if (line.find("Speed (") != std::string::npos) firstPanel = false;
+        if (firstPanel && std::regex_search(line, match, tick)) plot.timeTicks.push_back(std::stod(match[1]));
+        if (std::regex_search(line, match, name)) plot.names.emplace_back(match[2], std::stod(match[1]));
+        plot.polylines += line.rfind("<polyline", 0) == 0;
+        plot.polygons += line.rfind("<polygon", 0) == 0;
+    }
+    return plot;
+}
+
+TEST(SvgPlotTest, TheTimeAxisSpansTheMotionAndTheLegendSitsBelowTheData) {
+    const fs::path path = scratchFolder() / "alone.svg";
+    ASSERT_EQ(runSandbox("--seed 7 --alone -n 1 --plot " + path.string()).exitCode, 0);
+    const PlotText alone = readPlot(slurp(path));
+    ASSERT_FALSE(alone.timeTicks.empty());
+    // The debris lies still from about 1.4 s of a 120 s run.
+    EXPECT_LT(alone.timeTicks.back(), 3) << "the axis runs to " << alone.timeTicks.back() << " s";
+    EXPECT_GE(alone.timeTicks.back(), 1);
+
+    const fs::path twelve = scratchFolder() / "twelve.svg";
+    ASSERT_EQ(runSandbox("--seed 7 -n 12 --plot " + twelve.string()).exitCode, 0);
+    const PlotText plot = readPlot(slurp(twelve));
+    ASSERT_EQ(plot.names.size(), 12u);
+    for (const auto& [n, y] : plot.names) EXPECT_GT(y, 2 * 250.0) << n << " sits in the panels";
+    EXPECT_EQ(plot.polylines, 2 * 12);
+}
+
+TEST(SvgPlotTest, ManyDebrisAreABandAndAMedianInASmallFile) {
+    const fs::path path = scratchFolder() / "many.svg";
+    ASSERT_EQ(runSandbox("--seed 7 -n 20000 --spacing-ms 0 --quiet --plot " + path.string()).exitCode, 0);
+    const PlotText plot = readPlot(slurp(path));
+    EXPECT_EQ(plot.polygons, 2);
+    EXPECT_EQ(plot.polylines, 2);
+    EXPECT_TRUE(plot.names.empty());
+    EXPECT_LT(plot.bytes, 1u << 20);
 }
 
 struct BadOption {
