@@ -4,7 +4,7 @@ import uplotStyle from 'uplot/dist/uPlot.min.css';
 import { readRecord, pageRecordText, isLive, stateAt, RecordError } from './record.js';
 import { Scene } from './scene.js';
 import { Charts } from './charts.js';
-import { fillEvents, fillInfo } from './panels.js';
+import { eventList, fillInfo } from './panels.js';
 import { pageStyle } from './style.js';
 
 function element(tag, attributes = {}, parent = document.body) {
@@ -78,15 +78,23 @@ async function start() {
   let loaded;
   try {
     if (!source) throw new RecordError('the page holds no record');
-    loaded = await readRecord(await pageRecordText(source.textContent));
+    // Marks for the page's benchmark: where opening the page spends its time.
+    performance.mark('unpack');
+    const text = await pageRecordText(source.textContent);
+    performance.measure('unpacked', 'unpack');
+    performance.mark('read');
+    loaded = await readRecord(text);
+    performance.measure('read', 'read');
   } catch (error) {
     return fail(error instanceof RecordError ? error.message : `the record could not be read (${error.message})`);
   }
   const { record, tracks } = loaded;
   const ui = layout();
   let scene;
+  performance.mark('scene');
   try {
     scene = new Scene(ui.canvas, loaded);
+    performance.measure('scene', 'scene');
   } catch (error) {
     return fail(`this browser could not start WebGL (${error.message})`);
   }
@@ -103,8 +111,10 @@ async function start() {
   for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
   for (const t of tracks) element('option', { value: t.name }, ui.names);
 
+  performance.mark('charts');
   const charts = new Charts(ui.charts, loaded, () => time);
-  const markPast = fillEvents(ui.events, record.events, (e) => { select(e.vessel); setTime(e.time); pause(); });
+  performance.measure('charts', 'charts');
+  const eventsShown = eventList(ui.events, record.events, (e) => { select(e.vessel); setTime(e.time); pause(); });
 
   function setTime(t) {
     time = Math.min(Math.max(Number(t) || 0, 0), end);
@@ -114,6 +124,7 @@ async function start() {
     selected = byName.get(name) ?? null;
     ui.pick.value = selected ? selected.name : '';
     charts.show(selected);
+    eventsShown.show(selected);
     dirty = true;
   }
   const shownLayers = () => Object.fromEntries(LAYERS.map((name) => [name, ui.layerBoxes[name].checked]));
@@ -223,7 +234,7 @@ async function start() {
       ui.scrubber.value = time;
       ui.overlay.textContent = `${tracks.filter((t) => isLive(t, time)).length} of ${tracks.length} debris live · ` +
         `grid cells of ${scene.gridCell} m` + (scene.linesThinned ? ` · paths and kicks of ${scene.linesThinned}` : '');
-      markPast(time);
+      eventsShown.markPast(time);
       fillInfo(ui.info, loaded, selected, time);
       charts.moveCursor();
       if (!playing || now - lastHash > 250) { toHash(); lastHash = now; }
@@ -238,6 +249,7 @@ async function start() {
   requestAnimationFrame(tick);
 
   // For the page's tests and benchmarks.
+  performance.measure('ready');  // since the page was opened
   window.hulkfall = {
     ready: true,
     error: null,

@@ -27,20 +27,47 @@ export function eventText(e) {
   }
 }
 
-export function fillEvents(list, events, onPick) {
-  list.textContent = '';
-  const items = events.map((e) => {
-    const item = document.createElement('li');
-    item.dataset.kind = e.event;
-    item.dataset.time = String(e.time);
-    item.dataset.vessel = e.vessel;
-    if (e.event === 'removal_requested' || e.event === 'removed') item.classList.add('removal');
-    item.textContent = `${n(e.time)} s  ${e.vessel}: ${eventText(e)}`;
-    item.addEventListener('click', () => onPick(e));
-    list.appendChild(item);
-    return item;
-  });
-  return (t) => items.forEach((item, i) => item.classList.toggle('past', events[i].time <= t));
+// More events than this are not listed whole: the first of them are, or,
+// with a debris selected, its own.
+export const MOST_EVENTS_LISTED = 1000;
+
+// The event list. Returns show(selected), which lists the events anew for a
+// selection, and markPast(t), which greys those at or before t.
+export function eventList(list, events, onPick) {
+  const byVessel = new Map();
+  for (const e of events) {
+    if (!byVessel.has(e.vessel)) byVessel.set(e.vessel, []);
+    byVessel.get(e.vessel).push(e);
+  }
+  let shown = [], items = [];
+  const show = (selected) => {
+    const many = events.length > MOST_EVENTS_LISTED;
+    const chosen = !many ? events : selected ? byVessel.get(selected.name) ?? [] : events.slice(0, MOST_EVENTS_LISTED);
+    if (chosen === shown) return;
+    shown = chosen;
+    list.textContent = '';
+    items = shown.map((e) => {
+      const item = document.createElement('li');
+      item.dataset.kind = e.event;
+      item.dataset.time = String(e.time);
+      item.dataset.vessel = e.vessel;
+      if (e.event === 'removal_requested' || e.event === 'removed') item.classList.add('removal');
+      item.textContent = `${n(e.time)} s  ${e.vessel}: ${eventText(e)}`;
+      item.addEventListener('click', () => onPick(e));
+      list.appendChild(item);
+      return item;
+    });
+    if (many) {
+      const note = document.createElement('li');
+      note.className = 'note';
+      note.textContent = selected ? `the events of ${selected.name}, of ${events.length} in all`
+        : `the first ${MOST_EVENTS_LISTED} of ${events.length} events: select a debris to list its own`;
+      list.appendChild(note);
+    }
+  };
+  const markPast = (t) => items.forEach((item, i) => item.classList.toggle('past', shown[i].time <= t));
+  show(null);
+  return { show, markPast };
 }
 
 function rows(table, entries) {

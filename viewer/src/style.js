@@ -24,6 +24,7 @@ export const pageStyle = `
   #events li.past { color: #8894a0; }
   #events li.removal { color: #ffb07a; }
   #events li.past.removal { color: #b08060; }
+  #events li.note { color: #9fb3c8; font-style: italic; cursor: default; }
   table { border-collapse: collapse; width: 100%; table-layout: fixed; }
   td { overflow-wrap: anywhere; }
   td { padding: 1px 4px; vertical-align: top; }
