@@ -228,8 +228,10 @@ async function start() {
     }
     const started = performance.now();
     const changed = dirty || ui.rideBox.checked;
+    let updated = started, panels = started;
     if (changed) {
       scene.update(time, selected, ui.rideBox.checked, shownLayers());
+      updated = performance.now();
       ui.clock.textContent = `${time.toFixed(2)} s`;
       ui.scrubber.value = time;
       ui.overlay.textContent = `${tracks.filter((t) => isLive(t, time)).length} of ${tracks.length} debris live · ` +
@@ -239,9 +241,11 @@ async function start() {
       charts.moveCursor();
       if (!playing || now - lastHash > 250) { toHash(); lastHash = now; }
       dirty = false;
+      panels = performance.now();
     }
     if (scene.render(changed)) {
-      frameCosts.push(performance.now() - started);
+      const done = performance.now();
+      frameCosts.push({ total: done - started, scene: updated - started, panels: panels - updated, render: done - panels });
       if (frameCosts.length > 600) frameCosts.shift();
     }
     requestAnimationFrame(tick);

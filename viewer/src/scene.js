@@ -10,14 +10,22 @@ import { streamParticles } from './streams.js';
 
 const BACKGROUND = 0x10141a;
 const PARTICLE_CAPACITY = 200000; // per kind of stream
-// Particles drawn per kind of stream at most: beyond it the streams of a
+// Particles drawn per kind of stream at most: beyond, the streams of a
 // share of the debris are drawn, each that much brighter, so that the light
 // of the whole stays and the cost does not grow with the count.
-const PARTICLE_BUDGET = 6000;
+const PARTICLE_BUDGET = 2000;
 // Particles are drawn into a target of this fraction of the view's width and
 // height: they are soft, and a software renderer pays for every pixel.
 const PARTICLE_RESOLUTION = 0.25;
 const PARTICLE_LAYER = 1;
+// Beyond this many debris the scene is drawn at half the view's resolution:
+// a crowd costs every pixel many times over, and a software renderer pays
+// for each.
+const CROWD = 500;
+// What hides particles behind it: the ground and the user's vessels. The
+// debris do not: a thousand of them drawn twice would cost more than the
+// particles they hide.
+const OCCLUDER_LAYER = 2;
 const FULL_EXPOSURE_DEBRIS = 5; // emitting at once; more dim the light in proportion
 // Trajectories and kick arrows drawn at most; beyond, those of a fixed
 // share of the debris, so that thousands do not merge into one block.
@@ -103,7 +111,7 @@ export class Scene {
   constructor(canvas, loaded) {
     this.loaded = loaded;
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
-    this.renderer.setPixelRatio(window.devicePixelRatio || 1);
+    this.renderer.setPixelRatio((window.devicePixelRatio || 1) * (loaded.tracks.length > CROWD ? 0.5 : 1));
     this.scene = new THREE.Scene();
     this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(50, 1, 0.05, 1e7);
@@ -169,6 +177,7 @@ export class Scene {
       new THREE.MeshLambertMaterial({ color: 0x1c2229 }));
     ground.rotation.x = -Math.PI / 2;
     ground.position.set(this.centre.x, -0.01, this.centre.z);
+    ground.layers.enable(OCCLUDER_LAYER);
     this.scene.add(ground);
   }
 
@@ -209,6 +218,7 @@ export class Scene {
       new THREE.MeshLambertMaterial({ color: 0x4aa3ff }), vessels.length);
     vessels.forEach((vessel, i) =>
       marker.setMatrixAt(i, new THREE.Matrix4().makeTranslation(vessel.position[0], vessel.position[1] + 1, vessel.position[2])));
+    marker.layers.enable(OCCLUDER_LAYER);
     this.scene.add(marker);
   }
 
@@ -331,13 +341,21 @@ export class Scene {
     this.selectedPath.visible = shown.trajectories && !rider;
     this.#showSelectedPath(selected);
     const matrix = new THREE.Matrix4();
+    // Nearest first: what lies behind fails the depth test before it is
+    // shaded, which a software renderer is glad of with thousands in a heap.
+    const eye = this.camera.position;
     for (const { draw, users, scaled } of this.debrisDraws) {
       let n = 0;
       draw.visible = shown.meshes;
+      const placed = [];
       for (const track of users) {
         if (!shown.meshes) break;
         if (track === rider || !isLive(track, t)) continue;
-        const [x, y, z] = stateAt(track, t).position;
+        const position = stateAt(track, t).position;
+        placed.push({ track, position, distance: eye.distanceToSquared(new THREE.Vector3(...position)) });
+      }
+      placed.sort((a, b) => a.distance - b.distance);
+      for (const { track, position: [x, y, z] } of placed) {
         matrix.makeTranslation(x, y, z);
         if (scaled) matrix.scale(new THREE.Vector3(track.setup.size, track.setup.size, track.setup.size));
         draw.setMatrixAt(n++, matrix);
@@ -417,8 +435,8 @@ export class Scene {
   }
 
   // Draws when something changed since the last frame drawn: the scene,
-  // then the particles into their target, behind what stands in front of
-  // them, then their light over the scene.
+  // then the particles into their target, behind the ground and vessels
+  // in front of them, then their light over the scene.
   render(force) {
     if (!force && !this.cameraMoved) return false;
     this.cameraMoved = false;
@@ -429,12 +447,14 @@ export class Scene {
     renderer.setRenderTarget(null);
     renderer.render(this.scene, this.camera);
 
+    if (![...this.streamKinds.values()].some((kind) => kind.drawn > 0)) return true;
     const background = this.scene.background;
     this.scene.background = null;
     renderer.setRenderTarget(this.particleTarget);
     renderer.setClearColor(0x000000, 0);
     renderer.clear();
     this.scene.overrideMaterial = this.depthOnly;
+    this.camera.layers.set(OCCLUDER_LAYER);
     renderer.render(this.scene, this.camera);
     this.scene.overrideMaterial = null;
     this.camera.layers.set(PARTICLE_LAYER);

@@ -203,9 +203,11 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
     await settle(page);
     const white = await whiteShare(page);
     assert.ok(white <= 0.02, `${(white * 100).toFixed(2)}% of the view saturated white at ${t} s`);
-    // Debris land on many places of the canvas, each drawn there.
+    // Debris land on many places of the canvas (cells of a 200th of its
+    // width, whatever resolution it is drawn at), each drawn there.
     const points = (await page.evaluate(() => hulkfall.canvasPoints())).filter((p) => p !== null);
-    const apart = new Set(points.map(({ x, y }) => `${Math.round(x / 6)},${Math.round(y / 6)}`));
+    const cell = (await page.$eval('#scene canvas', (c) => c.width)) / 200;
+    const apart = new Set(points.map(({ x, y }) => `${Math.round(x / cell)},${Math.round(y / cell)}`));
     assert.ok(apart.size >= 40, `${apart.size} distinct places of 2 000 debris at ${t} s`);
     const sample = points.filter((_, i) => i % 50 === 0);
     const lit = await brightnessAt(page, sample);
