@@ -25,19 +25,27 @@ before(async () => {
 });
 after(async () => browser?.close());
 
-// How many pixels of the scene differ from its background.
-const drawnPixels = (page) => page.evaluate(() => {
+// What the scene's pixels hold: how many differ from its background, the
+// share that is white (every channel saturated), and how many coarse
+// colours there are (every 97th pixel, 16 levels a channel).
+const sceneStats = (page) => page.evaluate(() => {
   const source = document.querySelector('#scene canvas');
   const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
   const context = copy.getContext('2d');
   context.drawImage(source, 0, 0);
   const { data } = context.getImageData(0, 0, copy.width, copy.height);
   const background = [0x10, 0x14, 0x1a];
-  let drawn = 0;
-  for (let i = 0; i < data.length; i += 4)
-    if (Math.abs(data[i] - background[0]) + Math.abs(data[i + 1] - background[1]) + Math.abs(data[i + 2] - background[2]) > 24) drawn++;
-  return drawn;
+  let drawn = 0, white = 0;
+  const colours = new Set();
+  for (let i = 0; i < data.length; i += 4) {
+    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+    if (Math.abs(r - background[0]) + Math.abs(g - background[1]) + Math.abs(b - background[2]) > 24) drawn++;
+    if (r >= 250 && g >= 250 && b >= 250) white++;
+    if (i % (4 * 97) === 0) colours.add((r >> 4) * 256 + (g >> 4) * 16 + (b >> 4));
+  }
+  return { drawn, white: white / (data.length / 4), colours: colours.size };
 });
+const drawnPixels = async (page) => (await sceneStats(page)).drawn;
 // The brightness (0 to 255) of the scene's pixels at canvas points.
 const brightnessAt = (page, points) => page.evaluate((at) => {
   const source = document.querySelector('#scene canvas');
@@ -55,17 +63,6 @@ const instancesDrawn = (page) => page.evaluate(() =>
   hulkfall.debrisDrawn().reduce((sum, d) => sum + d.instances, 0));
 const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const burstKind = (counts) => counts.reduce((a, b) => (b.lifetime < a.lifetime ? b : a));
-// The share of the scene's pixels that are white, every channel saturated.
-const whiteShare = (page) => page.evaluate(() => {
-  const source = document.querySelector('#scene canvas');
-  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
-  const context = copy.getContext('2d');
-  context.drawImage(source, 0, 0);
-  const { data } = context.getImageData(0, 0, copy.width, copy.height);
-  let white = 0;
-  for (let i = 0; i < data.length; i += 4) if (data[i] >= 250 && data[i + 1] >= 250 && data[i + 2] >= 250) white++;
-  return white / (data.length / 4);
-});
 
 test('the default run loads with no error, five debris, and the events of --json', async () => {
   const { page, errors } = await open(browser, pagePath);
@@ -201,7 +198,7 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
   for (const t of [0.2, 0.5]) {
     await page.evaluate((at) => hulkfall.setTime(at), t);
     await settle(page);
-    const white = await whiteShare(page);
+    const { white } = await sceneStats(page);
     assert.ok(white <= 0.02, `${(white * 100).toFixed(2)}% of the view saturated white at ${t} s`);
     // Debris land on many places of the canvas (cells of a 200th of its
     // width, whatever resolution it is drawn at), each drawn there.
@@ -291,18 +288,8 @@ test('view from selected looks out from the debris, its own mesh left out, and s
   await page.click('#ride');
   await settle(page);
   assert.equal(await instancesDrawn(page), 2 * 4, 'the other four debris, not its own');
-  const pixels = await drawnPixels(page);
-  const grey = await page.evaluate(() => {
-    const source = document.querySelector('#scene canvas');
-    const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
-    const context = copy.getContext('2d');
-    context.drawImage(source, 0, 0);
-    const { data } = context.getImageData(0, 0, copy.width, copy.height);
-    const colours = new Set();
-    for (let i = 0; i < data.length; i += 4 * 97) colours.add((data[i] >> 4) * 256 + (data[i + 1] >> 4) * 16 + (data[i + 2] >> 4));
-    return colours.size;
-  });
-  assert.ok(grey >= 8, `only ${grey} colours: a flat view`);
+  const { drawn: pixels, colours } = await sceneStats(page);
+  assert.ok(colours >= 8, `only ${colours} colours: a flat view`);
   assert.ok(pixels > 10000, `pixels drawn: ${pixels}`);
   await page.screenshot({ path: join(work, 'ride.png') });
   await page.close();
