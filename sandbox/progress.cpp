@@ -32,6 +32,8 @@ std::string timeLeft(double done, double left, double seconds) {
     return ", about " + durationText(left * seconds / done) + " left";
 }
 
+void writeToStderr(std::string_view text) { (void)!write(2, text.data(), static_cast<unsigned>(text.size())); }
+
 int percent(double part, double whole) {
     return whole > 0 ? static_cast<int>(std::floor(100 * std::clamp(part / whole, 0.0, 1.0))) : 100;
 }
@@ -45,15 +47,12 @@ std::string durationText(double seconds) {
 }
 
 Progress::Progress(bool enabled, bool timelineOnTerminal)
-    : Progress(Clock::now, enabled && isatty(2) && !timelineOnTerminal ? std::function<void(std::string_view)>(
-                                                      [](std::string_view text) {
-                                                          (void)!write(2, text.data(), static_cast<unsigned>(text.size()));
-                                                      })
-                                                : nullptr) {}
+    : Progress(Clock::now, enabled && isatty(2) && !timelineOnTerminal
+                               ? std::function<void(std::string_view)>(writeToStderr)
+                               : nullptr) {}
 
 Progress::Progress(std::function<Clock::time_point()> now, std::function<void(std::string_view)> draw)
-    : now_(std::move(now)), draw_(std::move(draw)), started_(now_()), nextDraw_(started_ + kFirstDraw),
-      phaseStarted_(started_) {}
+    : now_(std::move(now)), draw_(std::move(draw)), phaseStarted_(now_()), nextDraw_(phaseStarted_ + kFirstDraw) {}
 
 void Progress::notePhase(const RunProgress& p, Clock::time_point now) {
     if (p.phase == phase_) return;

@@ -34,9 +34,8 @@ private:
     std::function<Clock::time_point()> now_;
     std::function<void(std::string_view)> draw_;  // null: drawn nowhere
     bool shown_ = false;
-    Clock::time_point started_, nextDraw_;
     RunProgress::Phase phase_ = RunProgress::Phase::Loading;
-    Clock::time_point phaseStarted_;
+    Clock::time_point phaseStarted_, nextDraw_;
     double phaseStartSimTime_ = 0;
     int phaseStartCreated_ = 0;
     long long phaseStartSteps_ = 0;
