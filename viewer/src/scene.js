@@ -112,6 +112,7 @@ export class Scene {
     this.loaded = loaded;
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
     this.renderer.setPixelRatio((window.devicePixelRatio || 1) * (loaded.tracks.length > CROWD ? 0.5 : 1));
+    this.renderer.info.autoReset = false;
     this.scene = new THREE.Scene();
     this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(50, 1, 0.05, 1e7);
@@ -352,7 +353,8 @@ export class Scene {
         if (!shown.meshes) break;
         if (track === rider || !isLive(track, t)) continue;
         const position = stateAt(track, t).position;
-        placed.push({ track, position, distance: eye.distanceToSquared(new THREE.Vector3(...position)) });
+        const distance = (position[0] - eye.x) ** 2 + (position[1] - eye.y) ** 2 + (position[2] - eye.z) ** 2;
+        placed.push({ track, position, distance });
       }
       placed.sort((a, b) => a.distance - b.distance);
       for (const { track, position: [x, y, z] } of placed) {
@@ -441,8 +443,7 @@ export class Scene {
     if (!force && !this.cameraMoved) return false;
     this.cameraMoved = false;
     const renderer = this.renderer;
-    renderer.info.reset();
-    renderer.info.autoReset = false;
+    renderer.info.reset();  // a frame is several passes: drawCalls() counts them all
     this.camera.layers.set(0);
     renderer.setRenderTarget(null);
     renderer.render(this.scene, this.camera);
