@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "sinks/packing.h"
+
 namespace sandbox {
 
 namespace {

@@ -27,7 +27,6 @@
 #include <string_view>
 #include <vector>
 
-#include "sinks/packing.h"
 #include "standin/vessel_views.h"
 
 namespace sandbox {

@@ -275,7 +275,7 @@ void RunRecord::vesselCreated(const VesselCreated& e) {
     json directions = json::array();
     for (const standin::ThrusterView& t : e.setup.thrusters) directions.push_back(vectorJson(t.direction));
     event["directions"] = std::move(directions);
-    lines_->entry(std::move(event));
+    lines_->entry(event);
 }
 
 void RunRecord::sampled(const Sample& sample) {

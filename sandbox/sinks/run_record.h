@@ -34,7 +34,7 @@ class RecordLines {
 public:
     virtual ~RecordLines() = default;
     virtual void text(std::string line) = 0;  // without its newline
-    virtual void entry(nlohmann::json object) { text(object.dump()); }
+    void entry(const nlohmann::json& object) { text(object.dump()); }
     virtual void end() {}
 };
 

@@ -9,7 +9,7 @@ export const RECORD_VERSION = 2;
 // What is wrong with a record, in words for the person who opened the page.
 export class RecordError extends Error {}
 
-export function bytesOf(base64) {
+function bytesOf(base64) {
   let text;
   try {
     text = atob(base64);
@@ -22,7 +22,7 @@ export function bytesOf(base64) {
 }
 
 // The browser's own decompression: "gzip" or "deflate" (zlib's wrapping).
-export async function inflate(bytes, format) {
+async function inflate(bytes, format) {
   try {
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
     return new Uint8Array(await new Response(stream).arrayBuffer());
@@ -203,7 +203,6 @@ export async function readRecord(text) {
     }
   }
   if (!record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
-  record.debris = tracks.map((t) => ({ name: t.name, ...t.setup }));
   for (const setup of setups)
     for (const m of setup?.meshes ?? [])
       if (!record.meshes[m]) throw new RecordError('a setup names a mesh the record does not hold');
