@@ -8,6 +8,18 @@ set(HULKFALL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 function(add_vessel_module target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_NAME" "EXPORTS;SOURCES")
   set(root ${HULKFALL_SOURCE_DIR})
+  if(EMSCRIPTEN)
+    # WebAssembly loads no module files: the module is an archive that a
+    # program links in whole, with the loader layer that answers for it by
+    # its file name. Its exports are the loader layer's table.
+    add_library(${target} STATIC ${ARG_SOURCES} ${root}/module/wasm_loader.cpp)
+    target_include_directories(${target} PRIVATE ${root}/host ${root}/vessel)
+    target_link_libraries(${target} PRIVATE standin_host)
+    target_compile_definitions(${target} PRIVATE HULKFALL_MODULE_FILE="${ARG_OUTPUT_NAME}")
+    # As in the Windows DLL: the module throws nothing.
+    target_compile_options(${target} PRIVATE -fno-exceptions)
+    return()
+  endif()
   add_library(${target} MODULE ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${root}/host ${root}/vessel)
   target_link_libraries(${target} PRIVATE standin_host)

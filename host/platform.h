@@ -34,6 +34,15 @@ enum : DWORD {
 // Looks a symbol up among the named module's exports; null when it has none.
 FARPROC GetProcAddress(HMODULE module, const char* name);
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no loader for modules of C++ code: a module is linked into
+// the program, and its loader layer answers for it by its file name (the
+// folder and the suffix aside), in the Windows loader's terms.
+HMODULE LoadLibraryA(const char* path);  // null when no linked-in module has that name
+BOOL FreeLibrary(HMODULE module);
+HMODULE GetModuleHandleA(const char* path);  // null unless loaded and not freed since
+#endif
+
 #endif
 
 // The entry routine that the loader notifies when the module is attached to

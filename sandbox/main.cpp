@@ -43,11 +43,12 @@ namespace {
 // error found before anything ran.
 constexpr int kFailure = 1, kUsage = 2;
 
-// What the held module clock reads at the module's load: an arbitrary
-// moment far from zero, the same on every run.
-constexpr long long kHeldLoadNanoseconds = 1'000'000'000'000;
-
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+// The module is linked into the program, which carries the add-on tree in
+// its own file system at /.
+constexpr const char* kModuleSuffix = ".wasm";
+fs::path defaultRoot() { return "/"; }
+#elif defined(_WIN32)
 constexpr const char* kModuleSuffix = ".dll";
 fs::path executablePath() {
     char path[MAX_PATH];
@@ -59,8 +60,10 @@ constexpr const char* kModuleSuffix = ".so";
 fs::path executablePath() { return fs::read_symlink("/proc/self/exe"); }
 #endif
 
+#if !defined(__EMSCRIPTEN__)
 // The program sits in <root>/bin, in the build tree as in an installed one.
 fs::path defaultRoot() { return executablePath().parent_path().parent_path(); }
+#endif
 
 int complain(int code, const std::string& message) {
     std::fprintf(stderr, "hulkfall-sim: %s\n", message.c_str());
@@ -228,7 +231,7 @@ int run(standin::Host& host, const LoadedAddon& addon, const Scenario& scenario,
         sinks.push_back(options.json ? makeJsonLines(*outputs.standard, options.quiet)
                                      : makeTimeline(*outputs.standard, options.quiet));
     RunControl control;
-    control.moduleLoadNanoseconds = kHeldLoadNanoseconds;
+    control.moduleLoadNanoseconds = module_clock::kLoadNanoseconds;
     for (const auto& sink : sinks) control.sinks.push_back(sink.get());
     for (const auto& sink : outputs.fileSinks) control.sinks.push_back(sink.get());
     std::vector<Output*> all{outputs.standard.get()};
@@ -309,7 +312,7 @@ int main(int argc, char** argv) {
     LoadedAddon addon{};
     {
         std::optional<module_clock::Held> clock;
-        if (held) clock.emplace(kHeldLoadNanoseconds);
+        if (held) clock.emplace(module_clock::kLoadNanoseconds);
         if (!loadAddon(host, options.root, &addon, &error)) return complain(kFailure, error);
     }
     return run(host, addon, scenario, options, outputs, held, progress);

@@ -4,10 +4,16 @@
 // it loads binds to it: while the sandbox holds the clock, every reading is
 // the held one; otherwise readings pass to the system's clock. Elsewhere
 // (Windows) the module reads the system's clock, and holding is not
-// available.
+// available. In WebAssembly the module is linked into the program and reads
+// its clock when the program starts: the clock reads the load moment then,
+// and moves on from there.
 #pragma once
 
 namespace sandbox::module_clock {
+
+// What the held clock reads at the module's load: an arbitrary moment far
+// from zero, the same on every run.
+constexpr long long kLoadNanoseconds = 1'000'000'000'000;
 
 bool canHold();
 // Every reading of the steady clock returns this many nanoseconds, until

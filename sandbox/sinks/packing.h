@@ -1,15 +1,16 @@
 // Packing the run record's bytes into text a browser unpacks by itself:
 // base64 as atob() reads it, and zlib's deflate in the zlib or the gzip
-// wrapping, as DecompressionStream("deflate") and ("gzip") read them.
+// wrapping, as DecompressionStream("deflate") and ("gzip") read them. The
+// WebAssembly build has no zlib: it writes the same wrappings around
+// stored, uncompressed blocks (deflate_stored.cpp), which read the same.
 // Both stream: what goes in is handed on as it is packed, never gathered.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-
-struct z_stream_s;
 
 namespace sandbox {
 
@@ -42,10 +43,8 @@ public:
     void finish();
 
 private:
-    void pump(int flush);
-    BytesOut out_;
-    z_stream_s* stream_;
-    std::string window_;  // zlib's output before it is handed on
+    struct State;  // zlib's, or where zlib is not built (WebAssembly) stored blocks'
+    std::unique_ptr<State> state_;
 };
 
 // One zlib stream of the bytes, at the given level.

@@ -1,8 +1,8 @@
 #include "standin/call_log.h"
 
-#include <charconv>
 #include <type_traits>
 
+#include "number_text.h"
 #include "standin/stream_fields.h"
 
 namespace standin {
@@ -77,8 +77,7 @@ std::vector<std::string> CallLog::textsOf(Operation operation) const {
 
 std::string formatNumber(double value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::string(buffer, writeShortest(buffer, buffer + sizeof buffer, value));
 }
 
 std::string formatVector(const VECTOR3& v) {

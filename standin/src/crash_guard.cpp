@@ -10,11 +10,14 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HULKFALL_UNDER_SANITIZER 1
+// Where the guard steps aside: under the sanitizers, and in WebAssembly,
+// where a fault is a trap that ends the program with an error its embedder
+// (Node.js, the page's worker) names.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
+#define HULKFALL_GUARD_STEPS_ASIDE 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define HULKFALL_UNDER_SANITIZER 1
+#define HULKFALL_GUARD_STEPS_ASIDE 1
 #endif
 #endif
 
@@ -139,7 +142,7 @@ extern "C" void onFault(int signal) {
 }  // namespace
 
 bool crashGuardStepsAside() {
-#if defined(HULKFALL_UNDER_SANITIZER)
+#if defined(HULKFALL_GUARD_STEPS_ASIDE)
     return true;
 #else
     return underValgrind();
@@ -147,7 +150,7 @@ bool crashGuardStepsAside() {
 }
 
 bool installCrashGuard(const void* owner, CallDescriber describe) {
-#if defined(HULKFALL_UNDER_SANITIZER)
+#if defined(HULKFALL_GUARD_STEPS_ASIDE)
     (void)owner;
     (void)describe;
     return false;

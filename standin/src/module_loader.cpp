@@ -2,7 +2,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
 
@@ -13,6 +13,18 @@ namespace {
 HINSTANCE openModule(const std::string& path, std::string* why) {
     HINSTANCE handle = LoadLibraryA(path.c_str());
     if (!handle) *why = "Windows error " + std::to_string(GetLastError());
+    return handle;
+}
+void* findSymbol(HINSTANCE handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(handle, name));
+}
+void closeModule(HINSTANCE handle) { FreeLibrary(handle); }
+#elif defined(__EMSCRIPTEN__)
+// The module is linked into the program; its loader layer answers in the
+// Windows loader's terms.
+HINSTANCE openModule(const std::string& path, std::string* why) {
+    HINSTANCE handle = LoadLibraryA(path.c_str());
+    if (!handle) *why = "no module of that name is linked into this program";
     return handle;
 }
 void* findSymbol(HINSTANCE handle, const char* name) {
@@ -67,7 +79,7 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
 LoadedModule::~LoadedModule() { closeModule(handle_); }
 
 bool isModuleResident(const std::string& path) {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
     return GetModuleHandleA(path.c_str()) != nullptr;
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);

@@ -4,7 +4,8 @@
 // signal or exception) and the process exits with kModuleFaultExitCode
 // instead of dying without a word. Faults outside module calls keep the
 // platform's usual end. Under the sanitizers and valgrind the guard steps
-// aside: their own reports name the fault better.
+// aside: their own reports name the fault better; so it does in
+// WebAssembly, where a fault is a trap that ends the whole program.
 #pragma once
 
 namespace standin {
@@ -28,7 +29,8 @@ void releaseCrashGuard(const void* owner);
 using FaultCleanup = void (*)();
 void setFaultCleanup(FaultCleanup cleanup);
 bool crashGuardActive();
-// True under the sanitizers and valgrind, where the guard is not installed.
+// True under the sanitizers and valgrind, and in WebAssembly, where the guard
+// is not installed.
 bool crashGuardStepsAside();
 
 }  // namespace standin

@@ -1,10 +1,10 @@
 #include "standin/addon_files/mesh_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "standin/addon_files/bounded_file.h"
+#include "number_text.h"
 #include "standin/limits.h"
 
 namespace standin {
@@ -43,9 +43,7 @@ private:
 template <typename Number>
 bool toNumber(std::string_view word, Number* value) {
     if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-    const char* end = word.data() + word.size();
-    const auto [stop, failure] = std::from_chars(word.data(), end, *value);
-    return failure == std::errc() && stop == end;
+    return readNumber(word, value);
 }
 
 class MeshParser {
@@ -251,7 +249,7 @@ void appendFloats(std::string* out, const float* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         char text[32];
         // The shortest text that reads back as the same float.
-        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
+        char* end = writeShortest(text, text + sizeof text, values[i]);
         if (i) out->push_back(' ');
         out->append(text, end);
     }
