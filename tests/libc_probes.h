@@ -3,7 +3,8 @@
 // rand, so a module it loads binds to them instead of the C library's: the
 // module's clock can be held still, and its use of the generator shows in
 // the order of the host's call log. Each forwards to the C library's own
-// otherwise.
+// otherwise. In WebAssembly, where the module is linked in, the program
+// wraps the generator's functions at link time instead.
 #pragma once
 
 #include <cstddef>
