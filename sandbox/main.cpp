@@ -131,6 +131,23 @@ bool readViewer(const fs::path& path, std::string* script, std::string* error) {
     return true;
 }
 
+// What the page holds besides the record: the viewer, the options its
+// scenario panel offers, and the program in WebAssembly that runs them,
+// which a build without emscripten leaves out (the panel says so).
+bool readPageParts(const fs::path& share, PageParts* parts, std::string* error) {
+    if (!readViewer(share / "viewer.js", &parts->viewerScript, error)) return false;
+    parts->elements = "<script type=\"application/json\" id=\"hulkfall-options\">" +
+                      scenarioOptionsJson() + "</script>\n";
+    const fs::path program = share / "web-program.html";
+    if (!fs::exists(program)) return true;
+    std::string elements;
+    if (!standin::readBoundedFile(program.string(), standin::limits::kMaxViewerScriptBytes,
+                                  "web program", &elements, error))
+        return false;
+    parts->elements += elements;
+    return true;
+}
+
 // The outputs the options ask for: standard output, which the timeline or
 // the JSON lines take unless a file output does, and each file with its
 // sink. All are checked and opened before anything runs.
@@ -146,7 +163,8 @@ std::vector<std::pair<fs::path, std::string>> inputsOf(const Options& options) {
     const fs::path root = options.root;
     std::vector<std::pair<fs::path, std::string>> inputs = {
         {root / "Config" / "Vessels" / "Hulkfall.cfg", "the class configuration"},
-        {root / "share" / "hulkfall" / "viewer.js", "the viewer's script"}};
+        {root / "share" / "hulkfall" / "viewer.js", "the viewer's script"},
+        {root / "share" / "hulkfall" / "web-program.html", "the page's WebAssembly program"}};
     if (options.scenarioPath)
         inputs.push_back({options.scenarioPath->empty()
                               ? root / "Scenarios" / "Hulkfall" / "default.toml"
@@ -192,8 +210,7 @@ bool openOutputs(const Options& options, Outputs* outputs, std::string* error) {
     if (!checkOutputPaths(paths, error)) return false;
     SinkInputs inputs{options.frameRate, {}};
     // The page inlines the viewer the build made; a build without Node.js has none.
-    if (viewerNeeded && !readViewer(fs::path(options.root) / "share" / "hulkfall" / "viewer.js",
-                                    &inputs.viewerScript, error))
+    if (viewerNeeded && !readPageParts(fs::path(options.root) / "share" / "hulkfall", &inputs.page, error))
         return false;
     for (const FileOutput* output : requested) {
         std::unique_ptr<Output> out = Output::open(*(options.*output->path), error);

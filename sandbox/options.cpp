@@ -28,7 +28,7 @@ const FileOutput kFileOutputs[4] = {
     {"--html", "Write the replay page, one HTML file, to this file ('-': standard output)",
      &Options::htmlPath, true,
      [](Output& out, const SinkInputs& inputs) {
-         return makeReplayPage(out, inputs.frameRate, inputs.viewerScript);
+         return makeReplayPage(out, inputs.frameRate, inputs.page);
      }},
 };
 
@@ -36,6 +36,9 @@ namespace {
 
 using standin::Setting;
 namespace settings = standin::settings;
+
+constexpr const char* kAloneHelp =
+    "No other vessel: the last debris is never removed (built-in scenario)";
 
 // Checks a value as the setting says, in the words the scenario file reader
 // uses, with the text quoted.
@@ -93,8 +96,7 @@ void declareOptions(CLI::App& app, Options* o) {
     app.option_defaults()->always_capture_default();
     app.get_formatter()->column_width(34);
     add(app, settings::kDebris, &o->debris);
-    app.add_flag("--alone", o->alone,
-                 "No other vessel: the last debris is never removed (built-in scenario)");
+    app.add_flag("--alone", o->alone, kAloneHelp);
     add(app, settings::kHeight, &o->height);
     add(app, settings::kSpread, &o->spread);
     CLI::Option* scenario = app.add_option("--scenario", o->scenarioPath,
@@ -127,6 +129,25 @@ void declareOptions(CLI::App& app, Options* o) {
                    "tree the program sits in");
     app.add_flag("--version", o->version,
                  "Print the program's version and the module's date and version");
+}
+
+std::string scenarioOptionsJson() {
+    nlohmann::json options = nlohmann::json::array();
+    for (const Setting* setting : {&settings::kDebris, &settings::kHeight, &settings::kSpread,
+                                   &settings::kStep, &settings::kTimeLimit, &settings::kSpacingMs,
+                                   &settings::kSeed}) {
+        std::string option = setting->option;
+        option = option.substr(option.find("--"));  // "-n,--debris": the long name
+        options.push_back({{"option", option},
+                           {"help", setting->help},
+                           {"integer", setting->integer},
+                           {"low", setting->low},
+                           {"high", setting->high},
+                           {"fallback", setting->fallback},
+                           {"range", standin::rangeText(*setting)}});
+    }
+    options.push_back({{"option", "--alone"}, {"flag", true}, {"help", kAloneHelp}});
+    return options.dump();
 }
 
 std::string usageMessage(const CLI::App& app, const CLI::ParseError& error) {

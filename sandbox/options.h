@@ -12,6 +12,7 @@
 
 #include "output_file.h"
 #include "run_events.h"
+#include "sinks/run_record.h"
 #include "standin/addon_files/scenario.h"
 
 namespace sandbox {
@@ -39,7 +40,7 @@ struct Options {
 // What a file output's sink is made with besides its file.
 struct SinkInputs {
     double frameRate;
-    std::string viewerScript;  // for the page; empty when no output needs it
+    PageParts page;  // empty when no output needs it
 };
 
 // A file the run can write: its option, and the sink that writes it.
@@ -54,6 +55,11 @@ extern const FileOutput kFileOutputs[4];
 
 // Declares every option on the app, bound to the fields of *options.
 void declareOptions(CLI::App& app, Options* options);
+
+// The options of the built-in scenario and the seed, for the page's panel:
+// a JSON array of {option, help, integer, low, high, fallback, range}, and
+// {option: "--alone", flag: true, help}.
+std::string scenarioOptionsJson();
 
 // A usage error in the program's own words: what is wrong and what to give.
 std::string usageMessage(const CLI::App& app, const CLI::ParseError& error);

@@ -171,8 +171,8 @@ private:
 // The lines gzipped, in base64, between the page's head and its tail.
 class PageLines : public RecordLines {
 public:
-    PageLines(Output& out, std::string viewerScript)
-        : out_(out), viewerScript_(std::move(viewerScript)),
+    PageLines(Output& out, PageParts parts)
+        : out_(out), parts_(std::move(parts)),
           text_([this](std::string_view text) { out_.write(text); }),
           gzip_(Wrapping::Gzip, 1, [this](std::string_view bytes) { text_.add(bytes); }) {
         out_.write(replayPageHead());
@@ -191,12 +191,12 @@ public:
         gzip_.add(pending_);
         gzip_.finish();
         text_.finish();
-        out_.write(replayPageTail(viewerScript_));
+        out_.write(replayPageTail(parts_));
     }
 
 private:
     Output& out_;
-    std::string viewerScript_;
+    PageParts parts_;
     Base64Stream text_;
     DeflateStream gzip_;
     std::string pending_;
@@ -302,8 +302,8 @@ std::unique_ptr<RunSink> makeRecordFile(Output& out, double frameRate) {
     return std::make_unique<RunRecord>(frameRate, std::make_unique<FileLines>(out));
 }
 
-std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, std::string viewerScript) {
-    return std::make_unique<RunRecord>(frameRate, std::make_unique<PageLines>(out, std::move(viewerScript)));
+std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, PageParts parts) {
+    return std::make_unique<RunRecord>(frameRate, std::make_unique<PageLines>(out, std::move(parts)));
 }
 
 std::string replayPageHead() {
@@ -314,9 +314,11 @@ std::string replayPageHead() {
            "data-encoding=\"gzip base64\">";
 }
 
-std::string replayPageTail(std::string_view viewerScript) {
-    std::string tail = "</script>\n<script>";
-    tail += viewerScript;
+std::string replayPageTail(const PageParts& parts) {
+    std::string tail = "</script>\n";
+    tail += parts.elements;
+    tail += "<script id=\"hulkfall-viewer\">";
+    tail += parts.viewerScript;
     tail += "</script>\n</body>\n</html>\n";
     return tail;
 }

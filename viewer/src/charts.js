@@ -69,6 +69,11 @@ export class Charts {
       this.spread = { altitude: distribution(loaded, altitude), speed: distribution(loaded, speed) };
   }
 
+  destroy() {
+    for (const plot of this.plots) plot.destroy();
+    this.plots = [];
+  }
+
   // Rebuilt when the selection changes or the panel is resized; cheap for
   // the few series shown.
   show(selected) {

@@ -1,11 +1,16 @@
 // The replay page: reads the record inlined in the page and shows the run.
 // A record that cannot be read is a message on the page, never a blank one.
+// Its scenario panel runs the program the page carries and shows that run
+// the same way, in place of the one before.
 import uplotStyle from 'uplot/dist/uPlot.min.css';
 import { readRecord, pageRecordText, isLive, stateAt, RecordError } from './record.js';
 import { Scene } from './scene.js';
 import { Charts } from './charts.js';
 import { eventList, fillInfo } from './panels.js';
 import { pageStyle } from './style.js';
+import { pageProgram, startRun } from './runner.js';
+import { commandLine, hashParams, readOptionsTable, scenarioPanel, valuesFromHash } from './scenario.js';
+import { savedPage } from './saving.js';
 
 function element(tag, attributes = {}, parent = document.body) {
   const made = Object.assign(document.createElement(tag), attributes);
@@ -31,6 +36,7 @@ function layout() {
   const overlay = element('div', { id: 'overlay' }, scene);
   const timeline = element('div', { id: 'timeline' }, app);
   const play = element('button', { id: 'play', textContent: 'Play' }, timeline);
+  const step = element('button', { id: 'step', textContent: 'Step', title: 'one frame on' }, timeline);
   const clock = element('span', { id: 'clock' }, timeline);
   const scrubber = element('input', { id: 'scrubber', type: 'range', min: 0, step: 0.001, title: 'simulated time' }, timeline);
   element('label', { textContent: 'speed', htmlFor: 'speed' }, timeline);
@@ -47,6 +53,8 @@ function layout() {
     label.append(` ${name}`);
   }
   const side = element('div', { id: 'side' }, app);
+  element('h2', { textContent: 'Scenario' }, side);
+  const scenario = element('div', { id: 'scenario-panel' }, side);
   element('h2', { textContent: 'Debris' }, side);
   const pick = element('input', { id: 'pick', type: 'search', placeholder: 'find a debris by name', autocomplete: 'off' }, side);
   pick.setAttribute('list', 'debris-names');
@@ -60,8 +68,8 @@ function layout() {
   element('h2', { textContent: 'Run' }, side);
   const run = element('p', { id: 'run' }, side);
   const charts = element('div', { id: 'charts' }, app);
-  return { canvas, overlay, play, clock, scrubber, speed, speedText, rideBox, layerBoxes, pick, names, info,
-    events, warningsTitle, warnings, charts, run };
+  return { app, canvas, overlay, play, step, clock, scrubber, speed, speedText, rideBox, layerBoxes, scenario, pick,
+    names, info, events, warningsTitle, warnings, charts, run };
 }
 
 // The end of a run in words.
@@ -72,16 +80,98 @@ const ENDINGS = {
   interrupted: 'interrupted',
 };
 
+// What lasts from one run shown to the next: the options table, the
+// panel's values, the program, and the run under way.
+const session = {
+  table: [],
+  values: {},       // the panel's fields
+  shownValues: null,  // the values of the run shown, when the panel ran it
+  program: null,
+  stopRun: null,
+  close: null,      // takes the run shown off the page
+  speedExponent: 0,
+  lastRun: null,
+};
+
 async function start() {
   element('style', { textContent: pageStyle + uplotStyle }, document.head);
+  session.table = readOptionsTable(document);
+  const fromAddress = valuesFromHash(location.hash, session.table);
+  session.values = { ...fromAddress };
+  try {
+    session.program = await pageProgram(document);
+  } catch {
+    session.program = null;  // damaged: the page still replays
+  }
   const source = document.getElementById('hulkfall-record');
-  let loaded;
+  let text;
   try {
     if (!source) throw new RecordError('the page holds no record');
     // Marks for the page's benchmark: where opening the page spends its time.
     performance.mark('unpack');
-    const text = await pageRecordText(source.textContent);
+    text = await pageRecordText(source.textContent);
     performance.measure('unpacked', 'unpack');
+  } catch (error) {
+    return fail(error instanceof RecordError ? error.message : `the record could not be read (${error.message})`);
+  }
+  await show(text);
+  // A link with a scenario runs it.
+  if (fromAddress && session.program) runScenario();
+}
+
+// Runs the panel's scenario in the page's program; the run, once whole,
+// replaces the one shown and plays.
+function runScenario() {
+  const panel = session.panel;
+  panel.clearRefusal();
+  const args = [...commandLine(session.values, session.table), '--record', '-'];
+  const values = { ...session.values };
+  const lines = [];
+  let frameRate = 0, simulated = 0, events = 0, limit = '';
+  panel.running(true);
+  panel.status('starting the program');
+  session.stopRun = startRun(session.program, args, {
+    onLines(batch) {
+      for (const line of batch) {
+        lines.push(line);
+        if (line.startsWith('{"event"')) events++;
+        else if (line.startsWith('{"frames"')) {
+          const { first, count } = JSON.parse(line).frames;
+          simulated = (first + count) / frameRate;
+        } else if (line.startsWith('{"format"')) {
+          const head = JSON.parse(line);
+          frameRate = head.frame_rate;
+          limit = ` of ${head.run.time_limit} s`;
+        }
+      }
+      session.panel.status(`running: ${simulated.toFixed(1)} s${limit} simulated, ${events} events`);
+    },
+    async onDone({ code, errors, failure, milliseconds }) {
+      session.stopRun = null;
+      session.panel.running(false);
+      if (failure) return session.panel.refuse(failure);
+      if (code !== 0) {
+        // The program's own words, without its name and its pointer to --help.
+        const words = errors.map((e) => e.replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, ''));
+        return session.panel.refuse(words.join(' ') || `the program ended with code ${code}`);
+      }
+      const head = JSON.parse(lines[0]);
+      values['--seed'] = String(head.run.seed);  // a random seed, kept so that the link replays it
+      session.values['--seed'] = values['--seed'];
+      session.shownValues = values;
+      session.lastRun = { args, milliseconds, debris: head.run.debris, steps: null };
+      await show(lines.join('\n') + '\n');
+      session.panel.status(`ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${head.run.seed})`);
+      window.hulkfall.play();
+    },
+  });
+}
+
+// Shows a run's record, in place of the run shown before.
+async function show(text) {
+  session.close?.();
+  let loaded;
+  try {
     performance.mark('read');
     loaded = await readRecord(text);
     performance.measure('read', 'read');
@@ -90,6 +180,12 @@ async function start() {
   }
   const { record, tracks } = loaded;
   const ui = layout();
+  session.panel = scenarioPanel(ui.scenario, session.table, session.values, {
+    available: Boolean(session.program),
+    onRun: runScenario,
+    onStop: () => session.stopRun?.(),
+    onSave: () => download(savedPage(document, text), record.seed),
+  });
   let scene;
   performance.mark('scene');
   try {
@@ -98,6 +194,17 @@ async function start() {
   } catch (error) {
     return fail(`this browser could not start WebGL (${error.message})`);
   }
+  let closed = false;
+  const observers = [];
+  session.close = () => {
+    closed = true;
+    for (const observer of observers) observer.disconnect();
+    document.removeEventListener('keydown', onKey);
+    window.removeEventListener('hashchange', fromHash);
+    charts.destroy();
+    scene.dispose();
+    ui.app.remove();
+  };
   const end = record.end.time;
   const frameStep = 1 / record.frame_rate;
   const byName = new Map(tracks.map((t) => [t.name, t]));
@@ -138,11 +245,13 @@ async function start() {
     ui.play.textContent = 'Play';
   }
   function setSpeed(exponent) {
+    session.speedExponent = Number(exponent);  // kept for the next run shown
     speed = Math.pow(10, Number(exponent));
     ui.speedText.textContent = `${speed.toFixed(speed < 1 ? 2 : 1)}×`;
   }
 
   ui.play.addEventListener('click', () => (playing ? pause() : play()));
+  ui.step.addEventListener('click', () => { pause(); setTime(time + frameStep); });
   ui.scrubber.addEventListener('input', () => { pause(); setTime(ui.scrubber.value); });
   ui.speed.addEventListener('input', () => setSpeed(ui.speed.value));
   // A name typed or picked selects that debris; an emptied box, none.
@@ -170,7 +279,7 @@ async function start() {
     select(best ? best.name : '');
   });
   ui.rideBox.addEventListener('change', () => { dirty = true; });
-  document.addEventListener('keydown', (event) => {
+  function onKey(event) {
     if (event.target instanceof HTMLInputElement && event.target.type !== 'range' && event.target.type !== 'checkbox') return;
     if (event.code === 'Space') { playing ? pause() : play(); event.preventDefault(); }
     else if (event.code === 'ArrowRight' || event.code === 'ArrowLeft') {
@@ -178,23 +287,25 @@ async function start() {
       setTime(time + (event.code === 'ArrowRight' ? frameStep : -frameStep));
       event.preventDefault();
     }
-  });
+  }
+  document.addEventListener('keydown', onKey);
 
   // The address keeps the time, the selected debris and what is hidden: a
   // link opens there.
-  const fromHash = () => {
+  function fromHash() {
     const params = new URLSearchParams(location.hash.slice(1));
     if (params.has('t')) setTime(params.get('t'));
     if (params.has('debris')) select(params.get('debris'));
     const hidden = (params.get('hide') ?? '').split(',');
     for (const name of LAYERS) ui.layerBoxes[name].checked = !hidden.includes(name);
     dirty = true;
-  };
+  }
   const toHash = () => {
     const params = new URLSearchParams({ t: time.toFixed(3) });
     if (selected) params.set('debris', selected.name);
     const hidden = LAYERS.filter((name) => !ui.layerBoxes[name].checked);
     if (hidden.length) params.set('hide', hidden.join(','));
+    for (const [name, value] of hashParams(session.shownValues, session.table)) params.set(name, value);
     const hash = '#' + params.toString();
     if (location.hash !== hash) history.replaceState(null, '', hash);
   };
@@ -205,21 +316,25 @@ async function start() {
     scene.resize(box.width, box.height);
     dirty = true;
   };
-  new ResizeObserver(resize).observe(ui.canvas.parentElement);
+  observers.push(new ResizeObserver(resize));
+  observers[0].observe(ui.canvas.parentElement);
   let chartsWidth = 0;
-  new ResizeObserver(() => {
+  observers.push(new ResizeObserver(() => {
     if (Math.abs(ui.charts.clientWidth - chartsWidth) < 8) return;
     chartsWidth = ui.charts.clientWidth;
     charts.show(selected);
-  }).observe(ui.charts);
+  }));
+  observers[1].observe(ui.charts);
   resize();
-  setSpeed(0);
+  ui.speed.value = session.speedExponent;
+  setSpeed(session.speedExponent);
   charts.show(null);
   fromHash();
 
   const frameCosts = [];
   let before = performance.now();
   const tick = (now) => {
+    if (closed) return;
     const elapsed = Math.min((now - before) / 1000, 0.25);
     before = now;
     if (playing) {
@@ -279,7 +394,30 @@ async function start() {
       values: plot.data.slice(1).reduce((sum, series) => sum + series.filter((v) => v !== null).length, 0),
     })),
     frameCosts: () => frameCosts.slice(),
+    // The scenario panel: run the values (option to text), wait for the run.
+    runScenario: (values) => new Promise((resolve) => {
+      for (const [option, value] of Object.entries(values)) session.panel.setValue(option, value);
+      const shownBefore = window.hulkfall;
+      runScenario();
+      const wait = () => {
+        if (!session.stopRun && (window.hulkfall !== shownBefore || document.querySelector('#run-refusal')?.textContent))
+          resolve({ refusal: document.querySelector('#run-refusal')?.textContent ?? '', run: session.lastRun });
+        else setTimeout(wait, 20);
+      };
+      setTimeout(wait, 20);
+    }),
+    recordText: () => text,
+    savedPage: () => savedPage(document, text),
   };
+}
+
+function download(page, seed) {
+  page.then((html) => {
+    const link = element('a', { href: URL.createObjectURL(new Blob([html], { type: 'text/html' })),
+      download: `hulkfall-seed-${seed}.html` });
+    link.click();
+    link.remove();
+  });
 }
 
 start();

@@ -470,6 +470,12 @@ export class Scene {
     return true;
   }
 
+  // Gives the GPU's memory back when another run takes the page.
+  dispose() {
+    this.renderer.dispose();
+    this.renderer.forceContextLoss();
+  }
+
   // What the last frame gave the GPU of the debris: for each instanced
   // draw, meshes or boxes, how many instances it drew.
   debrisDrawn() {

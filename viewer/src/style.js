@@ -31,6 +31,14 @@ export const pageStyle = `
   td:first-child { color: #9fb3c8; width: 110px; }
   select, button { background: #1f2730; color: inherit; border: 1px solid #3a4450; border-radius: 3px; }
   .warning { color: #ffcf66; }
+  #scenario { display: grid; grid-template-columns: repeat(2, minmax(0, 1fr)); gap: 2px 8px; }
+  #scenario label { display: flex; flex-direction: column; color: #9fb3c8; font-size: 12px; }
+  #scenario input[type=text] { background: #1f2730; color: #d8dee6; border: 1px solid #3a4450; border-radius: 3px;
+    padding: 1px 4px; min-width: 0; }
+  #scenario input.invalid { border-color: #ff8a7a; }
+  #scenario .buttons { grid-column: 1 / -1; display: flex; gap: 6px; margin-top: 4px; }
+  #run-status { color: #9fb3c8; margin: 4px 0; }
+  .refusal { color: #ff8a7a; margin: 4px 0; }
   #failure { padding: 24px; font-size: 16px; }
   #failure strong { color: #ff8a7a; }
   .u-legend { font-size: 11px; }

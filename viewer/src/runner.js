@@ -1,0 +1,81 @@
+// Runs hulkfall-sim's WebAssembly program, which the page carries, in a
+// worker: the same program as on the command line, with the module and the
+// host linked in, given the command line's options. Each run is a fresh
+// worker and so a fresh module, as each sandbox run loads the module anew.
+// The run writes its record to standard output; its lines come back as
+// they are written, in batches.
+
+// The worker's whole code, started from a blob: the page is one file and
+// may be opened from disk, where no worker script can be fetched.
+function workerMain() {
+  self.onmessage = ({ data }) => {
+    const batch = [];
+    const flush = () => {
+      if (batch.length) self.postMessage({ lines: batch.splice(0) });
+    };
+    let started = 0;
+    self.Module = {
+      arguments: data.args,
+      wasmBinary: data.program,
+      // Frames and the end line are flushed at once: they move the run on.
+      print: (line) => {
+        batch.push(line);
+        if (batch.length >= 256 || line.startsWith('{"frames"') || line.startsWith('{"end"')) flush();
+      },
+      printErr: (line) => { flush(); self.postMessage({ error: line }); },
+      preRun: [() => { started = performance.now(); }],
+      onExit: (code) => { flush(); self.postMessage({ exit: code, milliseconds: performance.now() - started }); },
+      onAbort: (what) => { flush(); self.postMessage({ abort: String(what) }); },
+    };
+    (0, eval)(data.loader);
+  };
+}
+const workerSource = `(${workerMain})()`;
+
+const decode = async (element) => {
+  const text = atob(element.textContent);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(stream).arrayBuffer();
+};
+
+// The program and its loader, unpacked once; null when the page has none
+// (written by a build without emscripten).
+export async function pageProgram(document) {
+  const program = document.getElementById('hulkfall-program');
+  const loader = document.getElementById('hulkfall-program-loader');
+  if (!program || !loader) return null;
+  const [programBytes, loaderBytes] = await Promise.all([decode(program), decode(loader)]);
+  return { program: programBytes, loader: new TextDecoder().decode(loaderBytes) };
+}
+
+// Starts a run with these options. Calls onLines(lines) as lines come,
+// then once onDone({ code, errors, milliseconds }) or, when the program
+// trapped or aborted, onDone({ failure }). Returns a stop function.
+export function startRun({ program, loader }, args, { onLines, onDone }) {
+  const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+  const worker = new Worker(url);
+  URL.revokeObjectURL(url);
+  const errors = [];
+  let over = false;
+  const finish = (result) => {
+    if (over) return;
+    over = true;
+    worker.terminate();
+    onDone({ errors, ...result });
+  };
+  worker.onmessage = ({ data }) => {
+    if (data.lines) onLines(data.lines);
+    else if (data.error !== undefined) errors.push(data.error);
+    else if (data.exit !== undefined) finish({ code: data.exit, milliseconds: data.milliseconds });
+    else if (data.abort !== undefined) finish({ failure: `the program stopped (${data.abort})` });
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    finish({ failure: `the program stopped (${event.message})` });
+  };
+  // A copy: the page keeps its own bytes for the next run.
+  worker.postMessage({ program: program.slice(0), loader, args });
+  return () => finish({ failure: 'stopped' });
+}
