@@ -15,6 +15,8 @@ target_link_options(hulkfall-sim PRIVATE
   -sEXIT_RUNTIME=1
   # Node.js 20's fetch takes no file path: the tests run it without fetch
   # (cmake/toolchains/emscripten.cmake), the page hands the bytes over.
-  -sEXPORTED_RUNTIME_METHODS=callMain)
+  -sEXPORTED_RUNTIME_METHODS=callMain
+  --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web_streams.js)
 file(GLOB_RECURSE addon_inputs ${PROJECT_SOURCE_DIR}/addon/*)
-set_property(TARGET hulkfall-sim APPEND PROPERTY LINK_DEPENDS ${addon_inputs})
+set_property(TARGET hulkfall-sim APPEND PROPERTY LINK_DEPENDS ${addon_inputs}
+  ${CMAKE_CURRENT_SOURCE_DIR}/web_streams.js)

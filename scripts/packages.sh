@@ -1,5 +1,7 @@
 # The Debian packages that building and testing Hulkfall need.
-BUILD_PACKAGES=(cmake ninja-build g++ binutils libcli11-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev)
+# emscripten builds the page's WebAssembly program (and the wasm suite).
+BUILD_PACKAGES=(cmake ninja-build g++ binutils libcli11-dev nlohmann-json3-dev libtomlplusplus-dev zlib1g-dev
+  emscripten)
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev util-linux valgrind clang libclang-rt-14-dev chromium)
 # The Windows flavour: cross compilers for both widths, zlib for them, and
 # Wine to run the 64-bit one.

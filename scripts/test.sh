@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the Linux
-# suite (with memcheck runs), the same suite in a Release build without the
-# replay page's viewer, the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzzers (their corpora replayed, then
+# suite (with memcheck runs), the WebAssembly suite under Node.js, the
+# Linux suite in a Release build without the replay page's viewer, the
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers (their corpora replayed, then
 # bounded sessions), then the Windows suite (64-bit under Wine, 32-bit built
 # and inspected). Fails loudly, naming each failing test.
 #
@@ -51,6 +51,7 @@ suite() {
 }
 
 suite default
+suite wasm
 suite no-viewer
 suite sanitize
 suite fuzz

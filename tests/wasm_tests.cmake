@@ -27,3 +27,9 @@ target_link_options(hulkfall_tests PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT
   -Wl,--wrap=srand -Wl,--wrap=rand)
 gtest_discover_tests(hulkfall_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
   TEST_FILTER "-LifeCycleTest.ReloadingStartsTheSharedClockAtZero:SubMillisecondLoadTest.*")
+
+# The program run whole under Node.js.
+add_test(NAME wasm.program_runs
+  COMMAND ${HULKFALL_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/check_wasm_program.mjs)
+set_tests_properties(wasm.program_runs PROPERTIES
+  ENVIRONMENT "HULKFALL_WASM_SIM=$<TARGET_FILE:hulkfall-sim>")

@@ -14,15 +14,19 @@ function workerMain() {
       if (batch.length) self.postMessage({ lines: batch.splice(0) });
     };
     let started = 0;
+    const text = new TextDecoder();
+    // Each call brings a whole line, or at exit what is left.
+    const line = (bytes) => text.decode(bytes).replace(/\n$/, '');
     self.Module = {
       arguments: data.args,
       wasmBinary: data.program,
-      // Frames and the end line are flushed at once: they move the run on.
-      print: (line) => {
-        batch.push(line);
-        if (batch.length >= 256 || line.startsWith('{"frames"') || line.startsWith('{"end"')) flush();
+      // Frames and the end line are handed on at once: they move the run on.
+      writeOut: (bytes) => {
+        const read = line(bytes);
+        batch.push(read);
+        if (batch.length >= 256 || read.startsWith('{"frames"') || read.startsWith('{"end"')) flush();
       },
-      printErr: (line) => { flush(); self.postMessage({ error: line }); },
+      writeErr: (bytes) => { flush(); self.postMessage({ error: line(bytes) }); },
       preRun: [() => { started = performance.now(); }],
       onExit: (code) => { flush(); self.postMessage({ exit: code, milliseconds: performance.now() - started }); },
       onAbort: (what) => { flush(); self.postMessage({ abort: String(what) }); },

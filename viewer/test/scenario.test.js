@@ -1,0 +1,179 @@
+// The replay page's scenario panel in Chromium: the page hulkfall-sim
+// writes, opened from disk, runs scenarios in its WebAssembly program and
+// shows them. What the C library's generator does not decide must match
+// the native program's answers for the same options. HULKFALL_SIM names
+// the native sandbox, HULKFALL_WORK a folder for pages and screenshots.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, open } from './browser.js';
+
+const sim = process.env.HULKFALL_SIM;
+const work = process.env.HULKFALL_WORK;
+if (!sim || !work) throw new Error('set HULKFALL_SIM and HULKFALL_WORK');
+mkdirSync(work, { recursive: true });
+const pagePath = join(work, 'scenario.html');
+let browser;
+
+before(async () => {
+  execFileSync(sim, ['--seed', '1', '-n', '3', '--quiet', '--html', pagePath], { stdio: 'ignore' });
+  browser = await launch();
+});
+after(async () => browser?.close());
+
+const lines = (text) => text.trim().split('\n').map((line) => JSON.parse(line));
+// The native program's record for these options.
+const nativeRecord = (args) => lines(execFileSync(sim, [...args, '--record', '-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+
+// What the C library's generator does not decide: the run's settings, the
+// meshes and setups the host was given, and each creation but for its
+// thruster directions (the kick, which steers all that follows).
+function undecided(record) {
+  const head = record[0];
+  delete head.run.module;  // a path of the platform's
+  return {
+    head,
+    meshes: record.filter((l) => l.mesh),
+    setups: record.filter((l) => l.setup),
+    // The trail's direction is the module's constant; the burst's is drawn.
+    created: record.filter((l) => l.event === 'created')
+      .map(({ directions, thruster_directions: drawn, ...rest }) => ({ ...rest, trail: directions.slice(1) })),
+  };
+}
+const kickComponents = (record) => record.filter((l) => l.event === 'created')
+  .flatMap((l) => l.thruster_directions.flatMap((d) => d.direction));
+
+// Types into the panel as a person would, then presses Run.
+async function typeAndRun(page, values) {
+  for (const [option, value] of Object.entries(values)) {
+    const input = `#option-${option.slice(2)}`;
+    if (value === true) await page.click(input);
+    else {
+      await page.click(input, { clickCount: 3 });
+      await page.keyboard.press('Backspace');
+      await page.type(input, value);
+    }
+  }
+  const before = await page.evaluate(() => window.hulkfall);
+  await page.click('#run-scenario');
+  await page.waitForFunction(() => document.querySelector('#run-refusal')?.textContent
+    || (!document.querySelector('#stop-scenario') || document.querySelector('#stop-scenario').hidden)
+      && document.querySelector('#run-status')?.textContent.startsWith('ran in'), { timeout: 120000 });
+  return before;
+}
+
+test('200 debris typed into the panel run in the page and show; the module answers as the native one', async () => {
+  const { page, errors } = await open(browser, pagePath);
+  await typeAndRun(page, { '--debris': '200', '--height': '20', '--seed': '11' });
+  assert.deepEqual(errors, []);
+  assert.equal(await page.evaluate(() => hulkfall.debrisCount), 200);
+  assert.equal(await page.evaluate(() => hulkfall.playing()), true, 'the run plays once shown');
+  await page.evaluate(() => { hulkfall.pause(); hulkfall.setTime(0.5); });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.equal((await page.evaluate(() => hulkfall.liveDebris())).length, 200);
+  const instances = await page.evaluate(() => hulkfall.debrisDrawn().reduce((sum, d) => sum + d.instances, 0));
+  assert.equal(instances, 2 * 200, 'each debris in both groups of its mesh');
+  await page.screenshot({ path: join(work, 'scenario_200.png') });
+
+  const inPage = lines(await page.evaluate(() => hulkfall.recordText()));
+  const native = nativeRecord(['--debris', '200', '--height', '20', '--seed', '11']);
+  assert.deepEqual(undecided(inPage), undecided(native));
+  // The generator's own draws, each component in [-4, 5] on both platforms.
+  for (const c of kickComponents(inPage)) assert.ok(Number.isInteger(c) && c >= -4 && c <= 5, `component ${c}`);
+  assert.equal(kickComponents(inPage).length, kickComponents(native).length);
+  await page.close();
+});
+
+test('bad input is refused in the panel in the command line\'s words, and the run shown stays', async () => {
+  const { page } = await open(browser, pagePath);
+  const cases = [
+    { name: 'a count above the limit', values: { '--debris': '2000000' }, option: '--debris' },
+    { name: 'a negative step', values: { '--step': '-0.01' }, option: '--step' },
+    { name: 'text where a number goes', values: { '--height': 'high' }, option: '--height' },
+    { name: 'more steps than the bound', values: { '--step': '0.000001', '--time-limit': '10000000' }, option: null },
+  ];
+  for (const c of cases) {
+    // The native program's refusal of the same options, without its name
+    // and its pointer to --help.
+    const args = Object.entries(c.values).flat();
+    const native = spawnSync(sim, args, { encoding: 'utf8' });
+    assert.equal(native.status, 2, c.name);
+    const words = native.stderr.trim().replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, '');
+    const fresh = await open(browser, pagePath);
+    await typeAndRun(fresh.page, c.values);
+    assert.equal(await fresh.page.$eval('#run-refusal', (p) => p.textContent), words, c.name);
+    const marked = await fresh.page.$$eval('#scenario input.invalid', (inputs) => inputs.map((i) => i.name));
+    assert.deepEqual(marked, c.option ? [c.option] : [], c.name);
+    assert.equal(await fresh.page.evaluate(() => hulkfall.debrisCount), 3, `${c.name}: the run shown stays`);
+    await fresh.page.close();
+  }
+  await page.close();
+});
+
+test('a link runs its scenario again, and Save gives a page of that run which runs scenarios too', async () => {
+  const { page } = await open(browser, pagePath);
+  await typeAndRun(page, { '--debris': '7', '--seed': '3', '--alone': true });
+  const hash = await page.evaluate(() => location.hash);
+  assert.match(hash, /run-debris=7/);
+  assert.match(hash, /run-seed=3/);
+  assert.match(hash, /run-alone=1/);
+  const first = await page.evaluate(() => hulkfall.recordText());
+
+  const linked = await open(browser, pagePath, hash);
+  await linked.page.waitForFunction(() => hulkfall.debrisCount === 7, { timeout: 60000 });
+  assert.equal(await linked.page.evaluate(() => hulkfall.recordText()), first);
+  assert.equal(await linked.page.$eval('#option-seed', (i) => i.value), '3');
+  await linked.page.close();
+
+  const savedPath = join(work, 'saved.html');
+  writeFileSync(savedPath, await page.evaluate(() => hulkfall.savedPage()));
+  const saved = await open(browser, savedPath);
+  assert.deepEqual(saved.errors, []);
+  assert.equal(await saved.page.evaluate(() => hulkfall.recordText()), first);
+  await typeAndRun(saved.page, { '--debris': '4', '--seed': '9' });
+  assert.equal(await saved.page.evaluate(() => hulkfall.debrisCount), 4);
+  await saved.page.close();
+  await page.close();
+});
+
+test('a long run shows its progress while the page stays live, and Stop ends it', async () => {
+  const { page } = await open(browser, pagePath);
+  // 20 000 debris released 100 km up are still falling when the two
+  // minutes run out: the run is long. Every status the page shows is kept.
+  await page.evaluate(() => {
+    window.statuses = [];
+    new MutationObserver(() => window.statuses.push(document.querySelector('#run-status').textContent))
+      .observe(document.querySelector('#run-status'), { childList: true, characterData: true, subtree: true });
+    for (const [id, value] of [['debris', '20000'], ['height', '100000'], ['seed', '2']]) {
+      const input = document.getElementById(`option-${id}`);
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+    }
+    document.getElementById('run-scenario').click();
+  });
+  // The page takes each batch of lines from the worker while the program
+  // still steps: its status moves on while Stop is still there to press.
+  await page.waitForFunction(() => new Set(window.statuses.filter((s) => s.startsWith('running: '))).size >= 3,
+    { timeout: 120000 });
+  assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false);
+  await page.click('#stop-scenario');
+  assert.equal(await page.$eval('#run-refusal', (p) => p.textContent), 'stopped');
+  assert.equal(await page.$eval('#run-scenario', (b) => b.hidden), false);
+  assert.equal(await page.evaluate(() => hulkfall.debrisCount), 3, 'the run shown stays');
+  await page.close();
+});
+
+test('a page without the program replays and says why it cannot run', async () => {
+  const html = readFileSync(pagePath, 'utf8')
+    .replace(/<script[^>]*id="hulkfall-program(-loader)?"[^>]*>[^<]*<\/script>\n?/g, '');
+  const path = join(work, 'no_program.html');
+  writeFileSync(path, html);
+  const { page, errors } = await open(browser, path);
+  assert.deepEqual(errors, []);
+  assert.equal(await page.evaluate(() => hulkfall.debrisCount), 3);
+  assert.equal(await page.$eval('#run-scenario', (b) => b.disabled), true);
+  assert.match(await page.$eval('#run-status', (p) => p.textContent), /without emscripten/);
+  await page.close();
+});
