@@ -9,7 +9,6 @@ foreach(folder Config Meshes Scenarios)
 endforeach()
 target_link_options(hulkfall-sim PRIVATE
   ${addon_files}
-  ${HULKFALL_FOR_SIZE}
   -sENVIRONMENT=node,worker
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1

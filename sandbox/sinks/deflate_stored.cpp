@@ -1,6 +1,7 @@
 // Deflate without compression, for builds without zlib (WebAssembly): the
 // bytes go in stored blocks, inside the zlib or the gzip wrapping, which any
 // inflater reads. The run record is larger for it, never different.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,10 +14,18 @@ namespace {
 constexpr std::size_t kBlock = 65535;  // the most a stored block holds
 
 std::uint32_t adler32(std::uint32_t adler, std::string_view bytes) {
+    // 5552 bytes is the most that can be summed before b could pass 2^32.
+    constexpr std::size_t kRun = 5552;
     std::uint32_t a = adler & 0xffff, b = adler >> 16;
-    for (unsigned char byte : bytes) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
+    while (!bytes.empty()) {
+        const std::size_t run = std::min(bytes.size(), kRun);
+        for (unsigned char byte : bytes.substr(0, run)) {
+            a += byte;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+        bytes.remove_prefix(run);
     }
     return b << 16 | a;
 }
@@ -71,8 +80,11 @@ DeflateStream::~DeflateStream() = default;
 
 void DeflateStream::add(std::string_view bytes) {
     State& s = *state_;
-    s.adler = adler32(s.adler, bytes);
-    s.crc = crc32(s.crc, bytes);
+    // Each wrapping checks its own sum.
+    if (s.wrapping == Wrapping::Gzip)
+        s.crc = crc32(s.crc, bytes);
+    else
+        s.adler = adler32(s.adler, bytes);
     s.size += static_cast<std::uint32_t>(bytes.size());  // gzip keeps the size modulo 2^32
     while (!bytes.empty()) {
         const std::size_t taken = std::min(bytes.size(), kBlock - s.pending.size());

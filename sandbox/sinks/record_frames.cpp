@@ -9,12 +9,17 @@ namespace sandbox {
 
 namespace {
 
+// Each value goes in with one append: where the C++ library is not inlined
+// (WebAssembly), a call per byte costs more than the encoding.
 void putVarint(std::string& bytes, std::uint64_t value) {
+    char encoded[10];
+    std::size_t length = 0;
     while (value >= 0x80) {
-        bytes += static_cast<char>((value & 0x7f) | 0x80);
+        encoded[length++] = static_cast<char>((value & 0x7f) | 0x80);
         value >>= 7;
     }
-    bytes += static_cast<char>(value);
+    encoded[length++] = static_cast<char>(value);
+    bytes.append(encoded, length);
 }
 
 void putSigned(std::string& bytes, std::int64_t value) {
@@ -25,7 +30,9 @@ template <typename Value>
 void putLittleEndian(std::string& bytes, Value value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof value);
-    for (std::size_t b = 0; b < sizeof value; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
+    char encoded[sizeof value];
+    for (std::size_t b = 0; b < sizeof value; ++b) encoded[b] = static_cast<char>((bits >> (8 * b)) & 0xff);
+    bytes.append(encoded, sizeof value);
 }
 
 // Thousandths, whole: a position in mm, a velocity in mm/s, a mass in g.

@@ -15,18 +15,22 @@ function workerMain() {
     };
     let started = 0;
     const text = new TextDecoder();
-    // Each call brings a whole line, or at exit what is left.
-    const line = (bytes) => text.decode(bytes).replace(/\n$/, '');
+    // Each call brings whole lines, or at exit what is left.
+    const lines = (bytes) => text.decode(bytes).replace(/\n$/, '').split('\n');
     self.Module = {
       arguments: data.args,
       wasmBinary: data.program,
       // Frames and the end line are handed on at once: they move the run on.
       writeOut: (bytes) => {
-        const read = line(bytes);
-        batch.push(read);
-        if (batch.length >= 256 || read.startsWith('{"frames"') || read.startsWith('{"end"')) flush();
+        for (const read of lines(bytes)) {
+          batch.push(read);
+          if (batch.length >= 256 || read.startsWith('{"frames"') || read.startsWith('{"end"')) flush();
+        }
       },
-      writeErr: (bytes) => { flush(); self.postMessage({ error: line(bytes) }); },
+      writeErr: (bytes) => {
+        flush();
+        for (const read of lines(bytes)) self.postMessage({ error: read });
+      },
       preRun: [() => { started = performance.now(); }],
       onExit: (code) => { flush(); self.postMessage({ exit: code, milliseconds: performance.now() - started }); },
       onAbort: (what) => { flush(); self.postMessage({ abort: String(what) }); },
