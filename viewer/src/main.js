@@ -159,7 +159,7 @@ function runScenario() {
       values['--seed'] = String(head.run.seed);  // a random seed, kept so that the link replays it
       session.values['--seed'] = values['--seed'];
       session.shownValues = values;
-      session.lastRun = { args, milliseconds, debris: head.run.debris, steps: null };
+      session.lastRun = { args, milliseconds, debris: head.run.debris };
       await show(lines.join('\n') + '\n');
       session.panel.status(`ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${head.run.seed})`);
       window.hulkfall.play();
@@ -316,15 +316,18 @@ async function show(text) {
     scene.resize(box.width, box.height);
     dirty = true;
   };
-  observers.push(new ResizeObserver(resize));
-  observers[0].observe(ui.canvas.parentElement);
+  const observe = (target, callback) => {
+    const observer = new ResizeObserver(callback);
+    observer.observe(target);
+    observers.push(observer);
+  };
+  observe(ui.canvas.parentElement, resize);
   let chartsWidth = 0;
-  observers.push(new ResizeObserver(() => {
+  observe(ui.charts, () => {
     if (Math.abs(ui.charts.clientWidth - chartsWidth) < 8) return;
     chartsWidth = ui.charts.clientWidth;
     charts.show(selected);
-  }));
-  observers[1].observe(ui.charts);
+  });
   resize();
   ui.speed.value = session.speedExponent;
   setSpeed(session.speedExponent);
