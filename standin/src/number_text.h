@@ -1,10 +1,11 @@
 // Numbers to and from text, exactly and without the locale: std::to_chars
 // and std::from_chars. The C++ library emscripten ships has neither for
 // floating point; there the C library stands in, to the same texts, except
-// that a hexadecimal number reads.
+// that a hexadecimal number, or one with a plus sign, reads.
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -24,7 +25,7 @@ bool readNumber(std::string_view text, Number* value) {
 #if defined(__EMSCRIPTEN__)
     if constexpr (std::is_floating_point_v<Number>) {
         const std::string copy(text);  // strtod reads up to a terminator
-        if (copy.empty() || copy.front() == ' ' || copy.front() == '\t') return false;
+        if (copy.empty() || std::isspace(static_cast<unsigned char>(copy.front()))) return false;
         char* stop = nullptr;
         errno = 0;
         // strtof for a float: reading a double first could round twice.
