@@ -134,7 +134,9 @@ function runScenario() {
     onLines(batch) {
       for (const line of batch) {
         lines.push(line);
-        if (line.startsWith('{"event"')) events++;
+        // Keys come sorted: "event" is not always the first. Nothing in
+        // base64 holds a quote.
+        if (line.includes('"event":')) events++;
         else if (line.startsWith('{"frames"')) {
           const { first, count } = JSON.parse(line).frames;
           simulated = (first + count) / frameRate;

@@ -6,30 +6,31 @@
 // they are written, in batches.
 
 // The worker's whole code, started from a blob: the page is one file and
-// may be opened from disk, where no worker script can be fetched.
+// may be opened from disk, where no worker script can be fetched. It hands
+// the output's bytes on as they are (whole lines, every 64 KiB or so), and
+// the page reads them while the program steps on.
 function workerMain() {
   self.onmessage = ({ data }) => {
-    const batch = [];
+    let chunks = [], held = 0;
     const flush = () => {
-      if (batch.length) self.postMessage({ lines: batch.splice(0) });
+      if (!chunks.length) return;
+      self.postMessage({ out: chunks }, chunks.map((chunk) => chunk.buffer));
+      chunks = [];
+      held = 0;
     };
     let started = 0;
-    const text = new TextDecoder();
-    // Each call brings whole lines, or at exit what is left.
-    const lines = (bytes) => text.decode(bytes).replace(/\n$/, '').split('\n');
     self.Module = {
       arguments: data.args,
       wasmBinary: data.program,
-      // Frames and the end line are handed on at once: they move the run on.
+      // Each call brings whole lines (the bytes are the worker's own copy).
       writeOut: (bytes) => {
-        for (const read of lines(bytes)) {
-          batch.push(read);
-          if (batch.length >= 256 || read.startsWith('{"frames"') || read.startsWith('{"end"')) flush();
-        }
+        chunks.push(bytes);
+        held += bytes.length;
+        if (held >= 65536) flush();
       },
       writeErr: (bytes) => {
         flush();
-        for (const read of lines(bytes)) self.postMessage({ error: read });
+        self.postMessage({ error: new TextDecoder().decode(bytes) });
       },
       preRun: [() => { started = performance.now(); }],
       onExit: (code) => { flush(); self.postMessage({ exit: code, milliseconds: performance.now() - started }); },
@@ -66,6 +67,7 @@ export function startRun({ program, loader }, args, { onLines, onDone }) {
   const worker = new Worker(url);
   URL.revokeObjectURL(url);
   const errors = [];
+  const text = new TextDecoder();
   let over = false;
   const finish = (result) => {
     if (over) return;
@@ -74,8 +76,8 @@ export function startRun({ program, loader }, args, { onLines, onDone }) {
     onDone({ errors, ...result });
   };
   worker.onmessage = ({ data }) => {
-    if (data.lines) onLines(data.lines);
-    else if (data.error !== undefined) errors.push(data.error);
+    if (data.out) onLines(data.out.flatMap((bytes) => text.decode(bytes).replace(/\n$/, '').split('\n')));
+    else if (data.error !== undefined) errors.push(...data.error.replace(/\n$/, '').split('\n'));
     else if (data.exit !== undefined) finish({ code: data.exit, milliseconds: data.milliseconds });
     else if (data.abort !== undefined) finish({ failure: `the program stopped (${data.abort})` });
   };

@@ -140,13 +140,15 @@ test('a link runs its scenario again, and Save gives a page of that run which ru
 
 test('a long run shows its progress while the page stays live, and Stop ends it', async () => {
   const { page } = await open(browser, pagePath);
-  // 20 000 debris released 100 km up are still falling when the two
-  // minutes run out: the run is long. Every status the page shows is kept.
+  // Steps of a microsecond: the 2 000 debris's creations come at once, and
+  // the million steps after them take minutes, far longer than the test
+  // waits (the module's shared clock, 2 ms a step, stays below 6000 s). No
+  // frame comes in that time. Every status the page shows is kept.
   await page.evaluate(() => {
     window.statuses = [];
     new MutationObserver(() => window.statuses.push(document.querySelector('#run-status').textContent))
       .observe(document.querySelector('#run-status'), { childList: true, characterData: true, subtree: true });
-    for (const [id, value] of [['debris', '20000'], ['height', '100000'], ['seed', '2']]) {
+    for (const [id, value] of [['debris', '2000'], ['step', '0.000001'], ['time-limit', '1'], ['seed', '2']]) {
       const input = document.getElementById(`option-${id}`);
       input.value = value;
       input.dispatchEvent(new Event('input'));
@@ -154,7 +156,7 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
     document.getElementById('run-scenario').click();
   });
   // The page takes each batch of lines from the worker while the program
-  // still steps: its status moves on while Stop is still there to press.
+  // still runs: its status moves on while Stop is still there to press.
   await page.waitForFunction(() => new Set(window.statuses.filter((s) => s.startsWith('running: '))).size >= 3,
     { timeout: 120000 });
   assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false);
