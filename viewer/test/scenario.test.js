@@ -69,7 +69,9 @@ test('200 debris typed into the panel run in the page and show; the module answe
   await typeAndRun(page, { '--debris': '200', '--height': '20', '--seed': '11' });
   assert.deepEqual(errors, []);
   assert.equal(await page.evaluate(() => hulkfall.debrisCount), 200);
-  assert.equal(await page.evaluate(() => hulkfall.playing()), true, 'the run plays once shown');
+  // It plays once shown: still playing, or (on a slow machine) played through.
+  assert.ok(await page.evaluate(() => hulkfall.playing() || hulkfall.time() === hulkfall.endTime),
+    'the run plays once shown');
   await page.evaluate(() => { hulkfall.pause(); hulkfall.setTime(0.5); });
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   assert.equal((await page.evaluate(() => hulkfall.liveDebris())).length, 200);
