@@ -74,6 +74,8 @@ function layout() {
 
 // The end of a run in words.
 const ENDINGS = {
+  running: 'still running in this page',
+  ended_in_page: 'ended in this page before its end',
   all_removed: 'every debris removed',
   time_limit: 'the time limit reached',
   stopped: 'stopped: an output could not be written',
@@ -88,10 +90,17 @@ const session = {
   shownValues: null,  // the values of the run shown, when the panel ran it
   program: null,
   stopRun: null,
+  status: '',       // the panel's status line, which outlives the panel
   close: null,      // takes the run shown off the page
+  showing: Promise.resolve(),  // shows follow one another
   speedExponent: 0,
   lastRun: null,
 };
+
+function setStatus(text) {
+  session.status = text;
+  session.panel.status(text);
+}
 
 async function start() {
   element('style', { textContent: pageStyle + uplotStyle }, document.head);
@@ -103,6 +112,7 @@ async function start() {
   } catch {
     session.program = null;  // damaged: the page still replays
   }
+  if (!session.program) session.status = 'This page was written by a build without emscripten: it can replay, not run.';
   const source = document.getElementById('hulkfall-record');
   let text;
   try {
@@ -119,17 +129,41 @@ async function start() {
   if (fromAddress && session.program) runScenario();
 }
 
-// Runs the panel's scenario in the page's program; the run, once whole,
-// replaces the one shown and plays.
+// Runs the panel's scenario in the page's program. While it runs, what it
+// has written so far is shown now and then in place of the run shown
+// before, as a run that ends where the record so far ends; the view keeps
+// its time, selection and playing, so that playing follows the run as it
+// comes. Once whole, the run is shown again, and plays.
 function runScenario() {
+  let done;
+  const finished = new Promise((resolve) => { done = resolve; });
   const panel = session.panel;
   panel.clearRefusal();
+  session.lastRun = null;
   const args = [...commandLine(session.values, session.table), '--record', '-'];
   const values = { ...session.values };
   const lines = [];
   let frameRate = 0, simulated = 0, events = 0, limit = '';
+  let frames = 0, framesShown = 0, nextShow = 0, live = false;
+  // The record so far, ended where its last frame is.
+  const soFar = (reason) => lines.join('\n') + '\n' +
+    JSON.stringify({ end: { time: (frames - 1) / frameRate, reason, remaining: null } }) + '\n';
+  // Each show costs the page a while: the next waits four times as long.
+  const showSoFar = () => {
+    if (frames === framesShown || performance.now() < nextShow) return;
+    framesShown = frames;
+    const text = soFar('running');
+    session.showing = session.showing.then(async () => {
+      if (!session.stopRun) return;  // ended meanwhile: the whole run comes next
+      const started = performance.now();
+      await show(text, viewState());
+      live = true;
+      nextShow = performance.now() + 4 * (performance.now() - started);
+    });
+  };
+  const timer = setInterval(showSoFar, 250);
   panel.running(true);
-  panel.status('starting the program');
+  setStatus('starting the program');
   session.stopRun = startRun(session.program, args, {
     onLines(batch) {
       for (const line of batch) {
@@ -139,38 +173,56 @@ function runScenario() {
         if (line.includes('"event":')) events++;
         else if (line.startsWith('{"frames"')) {
           const { first, count } = JSON.parse(line).frames;
-          simulated = (first + count) / frameRate;
+          frames = first + count;
+          simulated = frames / frameRate;
         } else if (line.startsWith('{"format"')) {
           const head = JSON.parse(line);
           frameRate = head.frame_rate;
           limit = ` of ${head.run.time_limit} s`;
         }
       }
-      session.panel.status(`running: ${simulated.toFixed(1)} s${limit} simulated, ${events} events`);
+      setStatus(`running: ${simulated.toFixed(1)} s${limit} simulated, ${events} events`);
     },
     async onDone({ code, errors, failure, milliseconds }) {
+      clearInterval(timer);
       session.stopRun = null;
+      await session.showing;
       session.panel.running(false);
-      if (failure) return session.panel.refuse(failure);
-      if (code !== 0) {
+      if (failure || code !== 0) {
+        setStatus('');
+        // A run shown as it came stays, as far as it came.
+        if (live) await show(soFar('ended_in_page'), viewState());
         // The program's own words, without its name and its pointer to --help.
         const words = errors.map((e) => e.replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, ''));
-        return session.panel.refuse(words.join(' ') || `the program ended with code ${code}`);
+        session.panel.refuse(failure ?? (words.join(' ') || `the program ended with code ${code}`));
+        return done();
       }
       const head = JSON.parse(lines[0]);
       values['--seed'] = String(head.run.seed);  // a random seed, kept so that the link replays it
       session.values['--seed'] = values['--seed'];
       session.shownValues = values;
       session.lastRun = { args, milliseconds, debris: head.run.debris };
-      await show(lines.join('\n') + '\n');
-      session.panel.status(`ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${head.run.seed})`);
-      window.hulkfall.play();
+      session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${head.run.seed})`;
+      // Shown live, the view goes on where it is; otherwise it plays from the start.
+      const state = live ? viewState() : { time: 0, selected: null, playing: true };
+      await show(lines.join('\n') + '\n', state);
+      done();
     },
   });
+  return finished;
 }
 
-// Shows a run's record, in place of the run shown before.
-async function show(text) {
+// Where the view is, to be kept across a show: playing counts as playing
+// when the view paused itself at the run's end so far.
+function viewState() {
+  const view = window.hulkfall;
+  if (!view?.ready || view.error) return null;
+  return { time: view.time(), selected: view.selected(), playing: view.playing() || view.reachedEnd() };
+}
+
+// Shows a run's record, in place of the run shown before; with a view
+// state, at its time and selection, playing if it was.
+async function show(text, state = null) {
   session.close?.();
   let loaded;
   try {
@@ -188,6 +240,8 @@ async function show(text) {
     onStop: () => session.stopRun?.(),
     onSave: () => download(savedPage(document, text), record.seed),
   });
+  session.panel.running(Boolean(session.stopRun));
+  session.panel.status(session.status);
   let scene;
   performance.mark('scene');
   try {
@@ -211,11 +265,15 @@ async function show(text) {
   const frameStep = 1 / record.frame_rate;
   const byName = new Map(tracks.map((t) => [t.name, t]));
   let time = 0, playing = false, speed = 1, selected = null, dirty = true, lastHash = 0;
+  let reachedEnd = false;  // playing paused itself at the end
 
   ui.scrubber.max = end;
+  // A run shown as it comes has no count of its own: those not yet removed.
+  const left = record.end.remaining ?? tracks.filter((t) => t.exited === Infinity).length;
   ui.run.textContent = `scenario: ${record.scenario}; seed ${record.seed}; module ${record.module} ` +
-    `(date "${record.module_date}", version ${record.module_version}). Ended at ${end.toFixed(2)} s: ` +
-    `${ENDINGS[record.end.reason] ?? record.end.reason}, ${record.end.remaining} of ${tracks.length} debris left.`;
+    `(date "${record.module_date}", version ${record.module_version}). ` +
+    `${record.end.reason === 'running' ? 'So far' : 'Ended at'} ${end.toFixed(2)} s: ` +
+    `${ENDINGS[record.end.reason] ?? record.end.reason}, ${left} of ${tracks.length} debris left.`;
   ui.warningsTitle.hidden = record.warnings.length === 0;
   for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
   for (const t of tracks) element('option', { value: t.name }, ui.names);
@@ -240,10 +298,12 @@ async function show(text) {
   function play() {
     if (time >= end) time = 0;
     playing = true;
+    reachedEnd = false;
     ui.play.textContent = 'Pause';
   }
   function pause() {
     playing = false;
+    reachedEnd = false;
     ui.play.textContent = 'Play';
   }
   function setSpeed(exponent) {
@@ -335,6 +395,14 @@ async function show(text) {
   setSpeed(session.speedExponent);
   charts.show(null);
   fromHash();
+  if (state) {
+    setTime(state.time);
+    if (state.selected) select(state.selected);
+    if (state.playing) {
+      playing = true;
+      ui.play.textContent = 'Pause';
+    }
+  }
 
   const frameCosts = [];
   let before = performance.now();
@@ -344,7 +412,10 @@ async function show(text) {
     before = now;
     if (playing) {
       setTime(time + elapsed * speed);
-      if (time >= end) pause();
+      if (time >= end) {
+        pause();
+        reachedEnd = true;
+      }
     }
     const started = performance.now();
     const changed = dirty || ui.rideBox.checked;
@@ -382,6 +453,8 @@ async function show(text) {
     time: () => time,
     setTime: (t) => setTime(t),
     playing: () => playing,
+    reachedEnd: () => reachedEnd,
+    running: () => record.end.reason === 'running',
     play,
     pause,
     setSpeed: (exponent) => { ui.speed.value = exponent; setSpeed(exponent); },
@@ -400,17 +473,11 @@ async function show(text) {
     })),
     frameCosts: () => frameCosts.slice(),
     // The scenario panel: run the values (option to text), wait for the run.
-    runScenario: (values) => new Promise((resolve) => {
+    runScenario: async (values) => {
       for (const [option, value] of Object.entries(values)) session.panel.setValue(option, value);
-      const shownBefore = window.hulkfall;
-      runScenario();
-      const wait = () => {
-        if (!session.stopRun && (window.hulkfall !== shownBefore || document.querySelector('#run-refusal')?.textContent))
-          resolve({ refusal: document.querySelector('#run-refusal')?.textContent ?? '', run: session.lastRun });
-        else setTimeout(wait, 20);
-      };
-      setTimeout(wait, 20);
-    }),
+      await runScenario();
+      return { refusal: document.querySelector('#run-refusal')?.textContent ?? '', run: session.lastRun };
+    },
     recordText: () => text,
     savedPage: () => savedPage(document, text),
   };

@@ -99,10 +99,7 @@ export function scenarioPanel(parent, table, values, { onRun, onStop, onSave, av
     .addEventListener('click', onSave);
   const status = element('p', { id: 'run-status' }, parent);
   const refusal = element('p', { id: 'run-refusal', className: 'refusal' }, parent);
-  if (!available) {
-    run.disabled = true;
-    status.textContent = 'This page was written by a build without emscripten: it can replay, not run.';
-  }
+  run.disabled = !available;
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     onRun();

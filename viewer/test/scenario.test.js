@@ -169,6 +169,37 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
   await page.close();
 });
 
+test('a run is shown as it comes, playing on as it grows, and stays as far as it came when stopped', async () => {
+  const { page, errors } = await open(browser, pagePath);
+  // 5 000 debris at steps of 10 µs: the module's shared clock reaches its
+  // 6000 s after 120 000 steps, which take more than a minute here, and a
+  // block of frames comes every few seconds.
+  await page.evaluate(() => {
+    for (const [id, value] of [['debris', '5000'], ['height', '100000'], ['step', '0.00001'], ['seed', '2']]) {
+      const input = document.getElementById(`option-${id}`);
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+    }
+    document.getElementById('run-scenario').click();
+  });
+  await page.waitForFunction(() => hulkfall.debrisCount === 5000 && hulkfall.running(), { timeout: 120000 });
+  assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false, 'shown while it runs');
+  assert.match(await page.$eval('#run', (p) => p.textContent), /So far [0-9.]+ s: still running in this page/);
+  await page.evaluate(() => hulkfall.play());
+  const firstEnd = await page.evaluate(() => hulkfall.endTime);
+  // The next show goes on further, and playing goes on with it.
+  await page.waitForFunction((before) => hulkfall.endTime > before, { timeout: 120000 }, firstEnd);
+  assert.equal(await page.evaluate(() => hulkfall.playing() || hulkfall.reachedEnd()), true);
+  // Clicked in the page: a show may put up a new panel at any moment.
+  await page.evaluate(() => document.getElementById('stop-scenario').click());
+  await page.waitForFunction(() => !hulkfall.running(), { timeout: 60000 });
+  assert.equal(await page.$eval('#run-refusal', (p) => p.textContent), 'stopped');
+  assert.equal(await page.evaluate(() => hulkfall.debrisCount), 5000);
+  assert.match(await page.$eval('#run', (p) => p.textContent), /ended in this page before its end/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a page without the program replays and says why it cannot run', async () => {
   const html = readFileSync(pagePath, 'utf8')
     .replace(/<script[^>]*id="hulkfall-program(-loader)?"[^>]*>[^<]*<\/script>\n?/g, '');
