@@ -32,12 +32,12 @@ const pagePath = join(folder, 'page.html');
 execFileSync(sim, ['--seed', '1', '-n', '1', '--quiet', '--html', pagePath], { stdio: 'ignore' });
 const browser = await launch();
 const { page } = await open(browser, pagePath);
-// The worker's own clock, from the program's start to its exit. Each run
-// shown is paused at once, so that drawing it (SwiftShader draws on the
-// same two cores) does not slow the next run down.
+// The worker's own clock, from the program's start to its exit. The page
+// draws nothing while the program runs (no showing as the run comes, each
+// run shown paused at once): SwiftShader draws on the same two cores.
 const pageMs = async (limit) => {
   const { refusal, run } = await page.evaluate(async (values) => {
-    const result = await hulkfall.runScenario(values);
+    const result = await hulkfall.runScenario(values, { showAsItComes: false });
     hulkfall.pause();
     return result;
   }, scenario(limit));

@@ -133,8 +133,9 @@ async function start() {
 // has written so far is shown now and then in place of the run shown
 // before, as a run that ends where the record so far ends; the view keeps
 // its time, selection and playing, so that playing follows the run as it
-// comes. Once whole, the run is shown again, and plays.
-function runScenario() {
+// comes. Once whole, the run is shown again, and plays. The page's
+// benchmark asks for no showing while it runs (showAsItComes false).
+function runScenario({ showAsItComes = true } = {}) {
   let done;
   const finished = new Promise((resolve) => { done = resolve; });
   const panel = session.panel;
@@ -161,7 +162,7 @@ function runScenario() {
       nextShow = performance.now() + 4 * (performance.now() - started);
     });
   };
-  const timer = setInterval(showSoFar, 250);
+  const timer = showAsItComes ? setInterval(showSoFar, 250) : 0;
   panel.running(true);
   setStatus('starting the program');
   session.stopRun = startRun(session.program, args, {
@@ -236,7 +237,7 @@ async function show(text, state = null) {
   const ui = layout();
   session.panel = scenarioPanel(ui.scenario, session.table, session.values, {
     available: Boolean(session.program),
-    onRun: runScenario,
+    onRun: () => runScenario(),
     onStop: () => session.stopRun?.(),
     onSave: () => download(savedPage(document, text), record.seed),
   });
@@ -473,9 +474,9 @@ async function show(text, state = null) {
     })),
     frameCosts: () => frameCosts.slice(),
     // The scenario panel: run the values (option to text), wait for the run.
-    runScenario: async (values) => {
+    runScenario: async (values, how) => {
       for (const [option, value] of Object.entries(values)) session.panel.setValue(option, value);
-      await runScenario();
+      await runScenario(how);
       return { refusal: document.querySelector('#run-refusal')?.textContent ?? '', run: session.lastRun };
     },
     recordText: () => text,
