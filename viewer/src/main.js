@@ -11,12 +11,7 @@ import { pageStyle } from './style.js';
 import { pageProgram, startRun } from './runner.js';
 import { commandLine, hashParams, readOptionsTable, scenarioPanel, valuesFromHash } from './scenario.js';
 import { savedPage } from './saving.js';
-
-function element(tag, attributes = {}, parent = document.body) {
-  const made = Object.assign(document.createElement(tag), attributes);
-  parent.appendChild(made);
-  return made;
-}
+import { element } from './dom.js';
 
 function fail(message) {
   document.getElementById('app')?.remove();
@@ -202,7 +197,7 @@ function runScenario({ showAsItComes = true } = {}) {
       values['--seed'] = String(head.run.seed);  // a random seed, kept so that the link replays it
       session.values['--seed'] = values['--seed'];
       session.shownValues = values;
-      session.lastRun = { args, milliseconds, debris: head.run.debris };
+      session.lastRun = { milliseconds };
       session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${head.run.seed})`;
       // Shown live, the view goes on where it is; otherwise it plays from the start.
       const state = live ? viewState() : { time: 0, selected: null, playing: true };

@@ -31,9 +31,14 @@ async function inflate(bytes, format) {
   }
 }
 
+// What a page holds as base64 of gzipped bytes (the record, the program).
+export async function pageBytes(base64) {
+  return inflate(bytesOf(base64), 'gzip');
+}
+
 // The record's text as the page holds it: base64 of its gzipped lines.
 export async function pageRecordText(base64) {
-  return new TextDecoder().decode(await inflate(bytesOf(base64), 'gzip'));
+  return new TextDecoder().decode(await pageBytes(base64));
 }
 
 // Packed arrays of the meshes are little-endian whatever the machine.

@@ -4,6 +4,7 @@
 // worker and so a fresh module, as each sandbox run loads the module anew.
 // The run writes its record to standard output; its lines come back as
 // they are written, in batches.
+import { pageBytes } from './record.js';
 
 // The worker's whole code, started from a blob: the page is one file and
 // may be opened from disk, where no worker script can be fetched. It hands
@@ -41,21 +42,14 @@ function workerMain() {
 }
 const workerSource = `(${workerMain})()`;
 
-const decode = async (element) => {
-  const text = atob(element.textContent);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new Response(stream).arrayBuffer();
-};
-
 // The program and its loader, unpacked once; null when the page has none
 // (written by a build without emscripten).
 export async function pageProgram(document) {
   const program = document.getElementById('hulkfall-program');
   const loader = document.getElementById('hulkfall-program-loader');
   if (!program || !loader) return null;
-  const [programBytes, loaderBytes] = await Promise.all([decode(program), decode(loader)]);
+  const [programBytes, loaderBytes] =
+    await Promise.all([pageBytes(program.textContent), pageBytes(loader.textContent)]);
   return { program: programBytes, loader: new TextDecoder().decode(loaderBytes) };
 }
 

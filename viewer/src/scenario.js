@@ -4,6 +4,7 @@
 // typed: what it refuses, it refuses in its own words, which the panel
 // shows beside the option they name. The address keeps the values
 // ("run-debris=200&run-seed=5"), so that a link runs the same scenario.
+import { element } from './dom.js';
 
 const HASH_PREFIX = 'run-';
 
@@ -56,12 +57,6 @@ export function commandLine(values, table) {
     }
   }
   return args;
-}
-
-function element(tag, attributes, parent) {
-  const made = Object.assign(document.createElement(tag), attributes);
-  parent.appendChild(made);
-  return made;
 }
 
 // Builds the panel in parent. values: the fields' contents, changed in
