@@ -47,7 +47,7 @@ standin::LoadedModule* loadModule(standin::Host& host, const char* path) {
 }
 
 // The host's whole step, physics included, with every debris airborne far
-// above the ground and steps so short that the shared clock stays far from
+// above the ground and steps so short that the step total stays far from
 // running out: the number of vessels stays the same throughout.
 void stepLoop(benchmark::State& state, bool withPhysics) {
     const int debris = static_cast<int>(state.range(0));

@@ -3,7 +3,18 @@
 # Builds a vessel module from exactly the given sources and the platform's
 # loader layer: a loadable file named exactly <file name> with the platform's
 # suffix, exporting exactly the named symbols, linked against the host.
+#
+# VESSEL_MODULE_EXPORTS: the four functions every vessel module exports, as
+# host/module_exports.h lists them.
 set(HULKFALL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+file(READ ${HULKFALL_SOURCE_DIR}/host/module_exports.h export_text)
+string(REGEX MATCHALL "X\\([A-Za-z]+\\)" export_entries "${export_text}")
+set(VESSEL_MODULE_EXPORTS)
+foreach(entry IN LISTS export_entries)
+  string(REGEX REPLACE "X\\(([A-Za-z]+)\\)" "\\1" name "${entry}")
+  list(APPEND VESSEL_MODULE_EXPORTS ${name})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HULKFALL_SOURCE_DIR}/host/module_exports.h)
 
 function(add_vessel_module target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_NAME" "EXPORTS;SOURCES")

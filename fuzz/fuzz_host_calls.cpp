@@ -97,7 +97,7 @@ private:
 
 // The debris's two removal rules, as this harness knows them: in its
 // clbkPreStep a debris asks to go when it is on the ground, slower than
-// 1 m/s and not alone, or when the module's clock (the sum of the step
+// 1 m/s and not alone, or when the step total (the sum of the step
 // lengths the module's clbkPostStep has been handed since load) is past
 // 6000 s and it is not alone. The model reads what the host will answer
 // before the step, and counts the lengths the way the module adds them.
@@ -187,7 +187,7 @@ void appendTranscript(const standin::CallLog& log) {
 
 }  // namespace
 
-// The module's clock is held still while an input runs (the program exports
+// The load clock is held still while an input runs (the program exports
 // the probes' clock_gettime, which the module binds to; outside an input
 // libFuzzer's own time keeping sees the real clock). It starts at the same
 // reading for every input and moves one millisecond before each creation,

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "reader_checks.h"
-#include "standin/addon_files/scenario_file.h"
+#include "scenario/scenario_file.h"
 #include "standin/limits.h"
 
 using namespace reader_checks;
-namespace limits = standin::limits;
+namespace limits = sandbox::limits;
 
 namespace {
 
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "fuzz.toml";
     std::string error;
     allocation_meter::start();
-    standin::Scenario scenario;
-    const bool parsed = standin::parseScenario(text, path, &scenario, &error);
+    sandbox::Scenario scenario;
+    const bool parsed = sandbox::parseScenario(text, path, &scenario, &error);
     allocation_meter::stop();
-    const standin::Scenario* read = parsed ? &scenario : nullptr;
+    const sandbox::Scenario* read = parsed ? &scenario : nullptr;
     // The TOML library keeps a node of its own for every value.
     requireAllocationWithin(size, kScenarioBytesPerByte, 64 << 10);
     if (!read) {
@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a spacing out of range was read");
     require(read->debrisCount() >= 0 && read->debrisCount() <= limits::kMaxDebris,
             "more debris than the limit were read");
-    for (const standin::PlainVessel& vessel : read->vessels) {
-        require(!vessel.name.empty() && vessel.name.size() <= limits::kMaxNameLength,
+    for (const sandbox::PlainVessel& vessel : read->vessels) {
+        require(!vessel.name.empty() && vessel.name.size() <= standin::limits::kMaxNameLength,
                 "a vessel name out of range was read");
         require(within(vessel.position, limits::kMaxDistance), "a vessel position out of range");
     }
-    for (const standin::DebrisGroup& group : read->groups) {
+    for (const sandbox::DebrisGroup& group : read->groups) {
         require(group.release.y >= 0 && within(group.release, limits::kMaxDistance),
                 "a release point out of range");
         require(within(group.velocity, limits::kMaxSpeed), "a velocity out of range");

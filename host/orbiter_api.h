@@ -7,18 +7,6 @@
 
 #include "platform.h"
 
-#if defined(_WIN32)
-#if defined(ORBITER_HOST_BUILD)
-#define OAPIFUNC __declspec(dllexport)
-#else
-#define OAPIFUNC __declspec(dllimport)
-#endif
-#define MODULE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define OAPIFUNC __attribute__((visibility("default")))
-#define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
 // A position or direction, in metres where it is a position. Every vector
 // and record a module passes lives only for the call: the host copies it.
 struct VECTOR3 {

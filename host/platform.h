@@ -10,9 +10,21 @@
 #endif
 #include <windows.h>
 
+// What the host exports to modules (OAPIFUNC), and what a module exports to
+// the host (MODULE_EXPORT).
+#if defined(ORBITER_HOST_BUILD)
+#define OAPIFUNC __declspec(dllexport)
+#else
+#define OAPIFUNC __declspec(dllimport)
+#endif
+#define MODULE_EXPORT extern "C" __declspec(dllexport)
+
 #else
 
 #include <cstdint>
+
+#define OAPIFUNC __attribute__((visibility("default")))
+#define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
 using BOOL = int;
 using DWORD = std::uint32_t;

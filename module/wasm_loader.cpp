@@ -7,6 +7,7 @@
 // a reload: a fresh module is a fresh program.
 #include <cstring>
 
+#include "module_exports.h"
 #include "orbiter_api.h"
 #include "platform.h"
 
@@ -29,11 +30,9 @@ struct Export {
     const char* name;
     FARPROC address;  // null: the module does not define it
 };
+#define EXPORT_ENTRY(name) {#name, exported(reinterpret_cast<void (*)()>(&name))},
 const Export kExports[] = {
-    {"ovcInit", exported(reinterpret_cast<void (*)()>(&ovcInit))},
-    {"ovcExit", exported(reinterpret_cast<void (*)()>(&ovcExit))},
-    {"ModuleDate", exported(reinterpret_cast<void (*)()>(&ModuleDate))},
-    {"GetModuleVersion", exported(reinterpret_cast<void (*)()>(&GetModuleVersion))},
+    VESSEL_MODULE_EXPORTS(EXPORT_ENTRY)
     {"ExitModule", exported(reinterpret_cast<void (*)()>(ExitModule))},
     {"opcDLLExit", exported(reinterpret_cast<void (*)()>(opcDLLExit))},
 };

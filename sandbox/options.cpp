@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "module_clock.h"
+#include "held_clock.h"
+#include "scenario/scenario_file.h"
 #include "sinks/csv_sink.h"
 #include "sinks/run_record.h"
 #include "sinks/svg_plot_sink.h"
-#include "sinks/text_format.h"
-#include "standin/addon_files/scenario_file.h"
+#include "text_format.h"
 
 namespace sandbox {
 
@@ -34,12 +34,6 @@ const FileOutput kFileOutputs[4] = {
 
 namespace {
 
-using standin::Setting;
-namespace settings = standin::settings;
-
-constexpr const char* kAloneHelp =
-    "No other vessel: the last debris is never removed (built-in scenario)";
-
 // Checks a value as the setting says, in the words the scenario file reader
 // uses, with the text quoted.
 CLI::Validator within(const Setting& setting) {
@@ -58,9 +52,9 @@ CLI::Validator within(const Setting& setting) {
                     return "'" + text + "' is not a number";
             }
             std::string why;
-            return standin::withinRange(setting, value, &why) ? "" : "'" + text + "' is " + why;
+            return withinRange(setting, value, &why) ? "" : "'" + text + "' is " + why;
         },
-        std::string(setting.integer ? "integer" : "number") + " in " + standin::rangeText(setting));
+        std::string(setting.integer ? "integer" : "number") + " in " + rangeText(setting));
 }
 
 template <typename Value>
@@ -77,8 +71,8 @@ CLI::Option* add(CLI::App& app, const Setting& setting, std::optional<Value>* va
 }
 
 // A scenario from standard input, within the size a file may have.
-bool readStandardInput(standin::Scenario* scenario, std::string* error) {
-    constexpr std::size_t kLimit = standin::limits::kMaxSettingsFileBytes;
+bool readStandardInput(Scenario* scenario, std::string* error) {
+    constexpr std::size_t kLimit = limits::kMaxScenarioFileBytes;
     std::string text(kLimit + 1, '\0');
     std::cin.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(std::cin.gcount()));
@@ -87,7 +81,7 @@ bool readStandardInput(standin::Scenario* scenario, std::string* error) {
                  " bytes; a scenario file may hold at most " + std::to_string(kLimit);
         return false;
     }
-    return standin::parseScenario(text, "standard input", scenario, error);
+    return parseScenario(text, "standard input", scenario, error);
 }
 
 }  // namespace
@@ -95,8 +89,8 @@ bool readStandardInput(standin::Scenario* scenario, std::string* error) {
 void declareOptions(CLI::App& app, Options* o) {
     app.option_defaults()->always_capture_default();
     app.get_formatter()->column_width(34);
-    add(app, settings::kDebris, &o->debris);
-    app.add_flag("--alone", o->alone, kAloneHelp);
+    add(app, settings::kDebris, &o->debrisCount);
+    app.add_flag("--alone", o->alone, settings::kAloneHelp);
     add(app, settings::kHeight, &o->height);
     add(app, settings::kSpread, &o->spread);
     CLI::Option* scenario = app.add_option("--scenario", o->scenarioPath,
@@ -119,7 +113,7 @@ void declareOptions(CLI::App& app, Options* o) {
                  "Only the seed line, a summary and the closing line (with --json: the run and "
                  "end records)");
     app.add_flag("--wall-clock", o->wallClock,
-                 module_clock::canHold()
+                 held_clock::canHold()
                      ? "The module reads the real clock, as in the simulator, instead of the one the "
                        "sandbox holds: creations wait for their millisecond and may miss it"
                      : "The module reads the real clock, as in the simulator (always, in this build: "
@@ -129,25 +123,6 @@ void declareOptions(CLI::App& app, Options* o) {
                    "tree the program sits in");
     app.add_flag("--version", o->version,
                  "Print the program's version and the module's date and version");
-}
-
-std::string scenarioOptionsJson() {
-    nlohmann::json options = nlohmann::json::array();
-    for (const Setting* setting : {&settings::kDebris, &settings::kHeight, &settings::kSpread,
-                                   &settings::kStep, &settings::kTimeLimit, &settings::kSpacingMs,
-                                   &settings::kSeed}) {
-        std::string option = setting->option;
-        option = option.substr(option.find("--"));  // "-n,--debris": the long name
-        options.push_back({{"option", option},
-                           {"help", setting->help},
-                           {"integer", setting->integer},
-                           {"low", setting->low},
-                           {"high", setting->high},
-                           {"fallback", setting->fallback},
-                           {"range", standin::rangeText(*setting)}});
-    }
-    options.push_back({{"option", "--alone"}, {"flag", true}, {"help", kAloneHelp}});
-    return options.dump();
 }
 
 std::string usageMessage(const CLI::App& app, const CLI::ParseError& error) {
@@ -177,20 +152,19 @@ std::string usageMessage(const CLI::App& app, const CLI::ParseError& error) {
     return what;
 }
 
-bool resolveScenario(const Options& options, standin::Scenario* scenario, std::string* error) {
-    standin::Scenario resolved;
+bool resolveScenario(const Options& options, const AddonPaths& paths, Scenario* scenario,
+                     std::string* error) {
+    Scenario resolved;
     if (options.scenarioPath) {
         const std::string path =
-            options.scenarioPath->empty()
-                ? (std::filesystem::path(options.root) / "Scenarios" / "Hulkfall" / "default.toml").string()
-                : *options.scenarioPath;
+            options.scenarioPath->empty() ? paths.defaultScenario.string() : *options.scenarioPath;
         if (path == "-") {
             if (!readStandardInput(&resolved, error)) return false;
-        } else if (!standin::readScenarioFile(path, &resolved, error)) {
+        } else if (!readScenarioFile(path, &resolved, error)) {
             return false;
         }
     } else {
-        resolved.groups.front().count = options.debris;
+        resolved.groups.front().count = options.debrisCount;
         resolved.groups.front().release.y = options.height;
         resolved.groups.front().spread = options.spread;
         if (options.alone) resolved.vessels.clear();
@@ -198,11 +172,11 @@ bool resolveScenario(const Options& options, standin::Scenario* scenario, std::s
     if (options.stepLength) resolved.stepLength = *options.stepLength;
     if (options.timeLimit) resolved.timeLimit = *options.timeLimit;
     if (options.spacingMs) resolved.spacingMs = *options.spacingMs;
-    if (resolved.stepCount() > standin::limits::kMaxSteps) {
+    if (resolved.stepCount() > limits::kMaxSteps) {
         *error = format("a time limit of %g s at steps of %g s would take %.3g steps, more than the "
                         "bound of %.0f",
                         resolved.timeLimit, resolved.stepLength, resolved.stepCount(),
-                        standin::limits::kMaxSteps);
+                        limits::kMaxSteps);
         return false;
     }
     *scenario = std::move(resolved);

@@ -1,7 +1,8 @@
 // hulkfall-sim's options, each declared once: its names, range, default and
-// help text. The scenario's settings come from the host library's table
-// (standin/addon_files/scenario_settings.h), which the scenario file reader
-// checks against too; the files the run writes come from kFileOutputs.
+// help text. The scenario's settings come from the scenario's table
+// (scenario/scenario_settings.h), which the scenario file reader checks
+// against too; the run's own settings are below; the files the run writes
+// come from kFileOutputs.
 #pragma once
 
 #include <memory>
@@ -10,19 +11,35 @@
 
 #include <CLI/CLI.hpp>
 
+#include "addon_tree.h"
 #include "output_file.h"
+#include "page/replay_page.h"
 #include "run_events.h"
-#include "sinks/run_record.h"
-#include "standin/addon_files/scenario.h"
+#include "scenario/scenario.h"
 
 namespace sandbox {
 
+namespace limits {
+constexpr double kMinFrameRate = 1, kMaxFrameRate = 1000;  // frames per simulated second
+}  // namespace limits
+
+// The run's settings, on the command line only.
+namespace settings {
+inline constexpr Setting kSeed{"--seed", nullptr, true, 0, 4294967295.0, 0,
+                               "Seed of the release points; random when not given, printed on every run"};
+inline constexpr Setting kFrameRate{"--frame-rate", nullptr, false, limits::kMinFrameRate,
+                                    limits::kMaxFrameRate, 30,
+                                    "Frames per simulated second in the record and the page"};
+inline constexpr const char* kAloneHelp =
+    "No other vessel: the last debris is never removed (built-in scenario)";
+}  // namespace settings
+
 struct Options {
     // The built-in scenario, shaped by these, or a scenario file.
-    int debris = static_cast<int>(standin::settings::kDebris.fallback);
+    int debrisCount = static_cast<int>(settings::kDebris.fallback);
     bool alone = false;
-    double height = standin::settings::kHeight.fallback;
-    double spread = standin::settings::kSpread.fallback;
+    double height = settings::kHeight.fallback;
+    double spread = settings::kSpread.fallback;
     std::optional<std::string> scenarioPath;  // given; empty: the add-on root's default
     // Any scenario's, when given.
     std::optional<double> stepLength, timeLimit;
@@ -33,8 +50,8 @@ struct Options {
     bool wallClock = false;  // the module reads the real clock
     bool quiet = false;      // only the seed, a summary and how the run ended
     std::optional<std::string> csvPath, plotPath, recordPath, htmlPath;  // given, perhaps empty
-    double frameRate = standin::settings::kFrameRate.fallback;
-    std::string root;
+    double frameRate = settings::kFrameRate.fallback;
+    std::string root;  // empty: the tree the program sits in
 };
 
 // What a file output's sink is made with besides its file.
@@ -56,18 +73,15 @@ extern const FileOutput kFileOutputs[4];
 // Declares every option on the app, bound to the fields of *options.
 void declareOptions(CLI::App& app, Options* options);
 
-// The options of the built-in scenario and the seed, for the page's panel:
-// a JSON array of {option, help, integer, low, high, fallback, range}, and
-// {option: "--alone", flag: true, help}.
-std::string scenarioOptionsJson();
-
 // A usage error in the program's own words: what is wrong and what to give.
 std::string usageMessage(const CLI::App& app, const CLI::ParseError& error);
 
-// The scenario the options ask for: the file they name, with --step,
+// The scenario the options ask for: the file they name (with no name, the
+// add-on tree's default), with --step,
 // --time-limit and --spacing-ms over its values, or the built-in one shaped
 // by the options. False, with a message, when the file cannot be read or
 // the run would take more steps than the bound.
-bool resolveScenario(const Options& options, standin::Scenario* scenario, std::string* error);
+bool resolveScenario(const Options& options, const AddonPaths& paths, Scenario* scenario,
+                     std::string* error);
 
 }  // namespace sandbox

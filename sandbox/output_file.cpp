@@ -1,102 +1,22 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/platform.h"
+#include "signal_handling.h"
 
 namespace fs = std::filesystem;
 
 namespace sandbox {
 namespace {
 
-#if defined(_WIN32)
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-constexpr int kInPlaceFlags = O_WRONLY | O_BINARY;
-int writeSome(int fd, const char* data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned>(size));
-}
-#else
-constexpr int kInPlaceFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-ssize_t writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-#endif
-
-// Temporary files that a signal must remove, kept where a handler may read
-// them without allocating.
-constexpr int kMaxTemporaries = 16;
-constexpr std::size_t kMaxPathLength = 4096;
-char g_temporaries[kMaxTemporaries][kMaxPathLength];
-volatile std::sig_atomic_t g_progressShown = 0;
-volatile std::sig_atomic_t g_interruptingSignal = 0;  // the first SIGINT or SIGTERM
-
-void registerTemporary(const std::string& path) {
-    for (auto& slot : g_temporaries)
-        if (slot[0] == '\0' && path.size() < kMaxPathLength) {
-            std::memcpy(slot, path.c_str(), path.size() + 1);
-            return;
-        }
-}
-
-void forgetTemporary(const std::string& path) {
-    for (auto& slot : g_temporaries)
-        if (path == slot) slot[0] = '\0';
-}
-
-// The first signal asks the run to end at its next step; a second ends the
-// program at once.
-extern "C" void onTerminatingSignal(int signal) {
-    if (g_interruptingSignal == 0) {
-        g_interruptingSignal = signal;
-#if defined(_WIN32)
-        std::signal(signal, onTerminatingSignal);  // the handler is reset at each delivery
-#endif
-        return;
-    }
-    removeTemporaryFiles();
-    if (g_progressShown) (void)!::write(2, "\n", 1);
-    ::_exit(128 + signal);
-}
-
 // A new file beside the destination, created exclusively; -1 on failure.
 int createTemporaryBeside(const fs::path& destination, std::string* temporary) {
     const fs::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
     const std::string stem = (folder / ("." + destination.filename().string())).string();
-#if defined(_WIN32)
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = stem + "." + std::to_string(_getpid()) + "." + std::to_string(attempt) + ".tmp";
-        const int fd = ::_open(temporary->c_str(), kCreateFlags, _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-#else
-    std::string pattern = stem + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return -1;
-    *temporary = pattern;
-    // The finished file gets the mode the destination has, or that a new
-    // file would get under the user's umask.
-    struct stat existing {};
-    mode_t mode;
-    if (::stat(destination.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    return fd;
-#endif
+    return platform::createTemporary(stem, destination, temporary);
 }
 
 std::string describe(const std::string& path, int errorNumber) {
@@ -117,11 +37,6 @@ fs::path followLinks(fs::path path) {
 
 }  // namespace
 
-void removeTemporaryFiles() {
-    for (auto& slot : g_temporaries)
-        if (slot[0] != '\0') ::unlink(slot);
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
@@ -130,14 +45,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 bool isStandardOutput(const std::string& path) {
-    if (path == "-") return true;
-#if defined(_WIN32)
-    return false;
-#else
-    struct stat named {}, out {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(1, &out) == 0 &&
-           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
-#endif
+    return path == "-" || platform::namesStandardOutput(path);
 }
 
 bool checkOutputPaths(const std::vector<std::string>& paths, std::string* error) {
@@ -159,10 +67,10 @@ bool checkOutputPaths(const std::vector<std::string>& paths, std::string* error)
 }
 
 Output::Output(std::string path, int descriptor, bool ownsDescriptor)
-    : path_(std::move(path)), descriptor_(descriptor), ownsDescriptor_(ownsDescriptor) {
-    struct stat status {};
-    interactive_ = ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
-}
+    : path_(std::move(path)),
+      descriptor_(descriptor),
+      ownsDescriptor_(ownsDescriptor),
+      interactive_(platform::isInteractive(descriptor)) {}
 
 std::unique_ptr<Output> Output::standardOutput() {
     return std::unique_ptr<Output>(new Output("standard output", 1, false));
@@ -182,7 +90,7 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
         fs::is_regular_file(status) || status.type() == fs::file_type::not_found;
     if (!replaceable) {
         // A FIFO, a device, or a link to one.
-        const int fd = ::open(path.c_str(), kInPlaceFlags | (fs::exists(status) ? 0 : O_CREAT), 0666);
+        const int fd = platform::openInPlace(path, !fs::exists(status));
         if (fd < 0) {
             *error = describe(path, errno);
             return nullptr;
@@ -206,9 +114,9 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
 }
 
 Output::~Output() {
-    if (ownsDescriptor_ && descriptor_ >= 0) ::close(descriptor_);
+    if (ownsDescriptor_ && descriptor_ >= 0) platform::closeDescriptor(descriptor_);
     if (!temporary_.empty() && !committed_) {
-        ::unlink(temporary_.c_str());
+        platform::removeFile(temporary_.c_str());
         forgetTemporary(temporary_);
     }
 }
@@ -227,7 +135,7 @@ void Output::endLine() {
 void Output::flush() {
     std::size_t done = 0;
     while (done < buffer_.size() && !failed()) {
-        const auto written = writeSome(descriptor_, buffer_.data() + done, buffer_.size() - done);
+        const long written = platform::writeSome(descriptor_, buffer_.data() + done, buffer_.size() - done);
         if (written > 0)
             done += static_cast<std::size_t>(written);
         else if (written < 0 && errno != EINTR)
@@ -238,18 +146,14 @@ void Output::flush() {
 
 bool Output::readerGone() const { return errorNumber_ == EPIPE; }
 
-#if defined(_WIN32)
-bool Output::isTerminal() const { return _isatty(descriptor_) != 0; }
-#else
-bool Output::isTerminal() const { return ::isatty(descriptor_) != 0; }
-#endif
+bool Output::isTerminal() const { return platform::isTerminal(descriptor_); }
 
 std::string Output::error() const { return describe(path_, errorNumber_); }
 
 bool Output::finish() {
     flush();
     if (ownsDescriptor_ && descriptor_ >= 0) {
-        if (::close(descriptor_) != 0 && !failed()) errorNumber_ = errno;
+        if (platform::closeDescriptor(descriptor_) != 0 && !failed()) errorNumber_ = errno;
         descriptor_ = -1;
     }
     return !failed();
@@ -269,26 +173,5 @@ bool Output::publish() {
     forgetTemporary(temporary_);
     return true;
 }
-
-void installSignalHandling() {
-    std::signal(SIGINT, onTerminatingSignal);
-    std::signal(SIGTERM, onTerminatingSignal);
-#if !defined(_WIN32)
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
-
-void exitForClosedPipe() {
-    removeTemporaryFiles();
-#if !defined(_WIN32)
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
-#endif
-    std::_Exit(128 + 13);
-}
-
-void setProgressShown(bool shown) { g_progressShown = shown ? 1 : 0; }
-
-int interruptingSignal() { return g_interruptingSignal; }
 
 }  // namespace sandbox

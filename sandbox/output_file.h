@@ -64,21 +64,7 @@ bool isStandardOutput(const std::string& path);
 // cannot all be written: a directory, or two of them naming one file.
 bool checkOutputPaths(const std::vector<std::string>& paths, std::string* error);
 
-// The first SIGINT or SIGTERM asks the run to end at its next step
-// (interruptingSignal() then names it); a second removes every temporary
-// file and exits with 128 plus the signal at once. A closed pipe shows as a
-// failed write rather than killing the program.
-void installSignalHandling();
-int interruptingSignal();  // 0 until a signal came
-// Removes every temporary file not yet put in place, with nothing but the
-// system's unlink: fit for a signal handler.
-void removeTemporaryFiles();
 // True when the two paths name one file, or would once made.
 bool sameFile(const std::string& a, const std::string& b);
-// The exit a closed pipe would have caused, once the temporaries are gone.
-[[noreturn]] void exitForClosedPipe();
-
-// Tells the signal handler that the terminal's current line holds progress.
-void setProgressShown(bool shown);
 
 }  // namespace sandbox

@@ -4,16 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define write _write
-#else
-#include <unistd.h>
-#endif
-
-#include "output_file.h"
-#include "sinks/text_format.h"
+#include "platform/platform.h"
+#include "signal_handling.h"
+#include "text_format.h"
 
 namespace sandbox {
 
@@ -32,8 +25,6 @@ std::string timeLeft(double done, double left, double seconds) {
     return ", about " + durationText(left * seconds / done) + " left";
 }
 
-void writeToStderr(std::string_view text) { (void)!write(2, text.data(), static_cast<unsigned>(text.size())); }
-
 int percent(double part, double whole) {
     return whole > 0 ? static_cast<int>(std::floor(100 * std::clamp(part / whole, 0.0, 1.0))) : 100;
 }
@@ -47,8 +38,8 @@ std::string durationText(double seconds) {
 }
 
 Progress::Progress(bool enabled, bool timelineOnTerminal)
-    : Progress(Clock::now, enabled && isatty(2) && !timelineOnTerminal
-                               ? std::function<void(std::string_view)>(writeToStderr)
+    : Progress(Clock::now, enabled && platform::isTerminal(2) && !timelineOnTerminal
+                               ? std::function<void(std::string_view)>(platform::writeToStandardError)
                                : nullptr) {}
 
 Progress::Progress(std::function<Clock::time_point()> now, std::function<void(std::string_view)> draw)

@@ -7,15 +7,15 @@
 #include <thread>
 #include <unordered_map>
 
-#include "module_clock.h"
+#include "held_clock.h"
 #include "standin/physics_settings.h"
 
 namespace sandbox {
 
 const char* ruleName(RemovalReason reason) {
     switch (reason) {
-    case RemovalReason::AfterAirspeed: return "rest";
-    case RemovalReason::AfterVesselCount: return "time";
+    case RemovalReason::Rest: return "rest";
+    case RemovalReason::Time: return "time";
     case RemovalReason::Unknown: break;
     }
     return "?";
@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 RemovalReason reasonOf(const standin::CallbackAnswers& answers) {
     using Query = standin::CallbackAnswers::Query;
-    return answers.last == Query::Airspeed      ? RemovalReason::AfterAirspeed
-           : answers.last == Query::VesselCount ? RemovalReason::AfterVesselCount
+    return answers.last == Query::Airspeed      ? RemovalReason::Rest
+           : answers.last == Query::VesselCount ? RemovalReason::Time
                                                 : RemovalReason::Unknown;
 }
 
@@ -57,9 +57,10 @@ public:
     }
 
     void removalRequested(OBJHANDLE vessel, const standin::CallbackAnswers& answers) override {
-        const int index = indexOf(vessel);
-        if (index < 0) return;
-        DebrisOutcome& outcome = summary_.debris[index];
+        const std::optional<int> found = indexOf(vessel);
+        if (!found) return;
+        const int index = *found;
+        DebrisOutcome& outcome = summary_.outcomes[index];
         if (!outcome.removalRequested) outcome.reason = reasonOf(answers);
         outcome.removalRequested = true;
         const double sum = host_.postStepLengthSum();
@@ -72,12 +73,13 @@ public:
     // The host removes a vessel right after the callback that asked: where it
     // is now is where it asked. Its removal is told after its last request.
     void vesselRemoved(OBJHANDLE vessel, const standin::Vec3& position) override {
-        const int index = indexOf(vessel);
-        if (index < 0) return;
-        summary_.debris[index].removedAt = host_.simTime();
-        summary_.debris[index].lastPosition = standin::toVector(position);
+        const std::optional<int> found = indexOf(vessel);
+        if (!found) return;
+        const int index = *found;
+        summary_.outcomes[index].removedAt = host_.simTime();
+        summary_.outcomes[index].lastPosition = standin::toVector(position);
         ++summary_.removed;
-        if (pending_.empty() || pending_.back().debris != index)
+        if (pending_.empty() || pending_.back().debrisIndex != index)
             pending_.push_back({index, 0, Notice::Removal, {}, false, 0, 0});
         else
             pending_.back().kind = Notice::RequestThenRemoval;
@@ -90,8 +92,8 @@ public:
     void emitEvents(const std::vector<RunSink*>& sinks) {
         const double time = host_.simTime();
         for (const Notice& notice : pending_) {
-            const DebrisOutcome& outcome = summary_.debris[notice.debris];
-            const VesselRemoved removed{time, notice.debris, outcome.name, outcome.lastPosition};
+            const DebrisOutcome& outcome = summary_.outcomes[notice.debrisIndex];
+            const VesselRemoved removed{time, notice.debrisIndex, outcome.name, outcome.lastPosition};
             if (notice.kind == Notice::Removal) {
                 for (RunSink* sink : sinks) sink->vesselRemoved(removed);
                 continue;
@@ -101,7 +103,7 @@ public:
             answers.groundContact = notice.groundContact;
             answers.vesselCount = notice.vesselCount;
             answers.airspeed = notice.airspeed;
-            const RemovalRequested request{time,    notice.debris,      outcome.name,
+            const RemovalRequested request{time,    notice.debrisIndex,      outcome.name,
                                            outcome.lastPosition, reasonOf(answers), answers,
                                            sums_[notice.sum]};
             for (RunSink* sink : sinks) sink->removalRequested(request);
@@ -117,7 +119,7 @@ private:
     // request the debris went right after: 24 bytes.
     struct Notice {
         enum Kind : std::uint8_t { Request, Removal, RequestThenRemoval };
-        int debris;
+        int debrisIndex;
         std::uint32_t sum;  // the host's sum of step lengths then, in sums_
         Kind kind;
         standin::CallbackAnswers::Query query;
@@ -127,9 +129,11 @@ private:
     };
     static_assert(sizeof(Notice) <= 24);
 
-    int indexOf(OBJHANDLE vessel) const {
+    // The debris's index; none for a vessel that is not a debris.
+    std::optional<int> indexOf(OBJHANDLE vessel) const {
         const auto found = indexByHandle_.find(vessel);
-        return found == indexByHandle_.end() ? -1 : found->second;
+        if (found == indexByHandle_.end()) return std::nullopt;
+        return found->second;
     }
 
     standin::Host& host_;
@@ -171,7 +175,7 @@ private:
         if (!control_.progress) return;
         RunProgress progress;
         progress.phase = phase;
-        progress.created = static_cast<int>(summary_.debris.size());
+        progress.created = static_cast<int>(summary_.outcomes.size());
         progress.total = scenario_.debrisCount();
         progress.simTime = host_.simTime();
         progress.timeLimit = scenario_.timeLimit;
@@ -202,7 +206,7 @@ private:
     std::mt19937 random_;
     std::vector<LiveDebris> live_;
     int scheduledCreations_ = 0;
-    long lastHeldMs_ = 0;  // where the held module clock stands
+    long lastHeldMs_ = 0;  // where the held clock stands
 };
 
 bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* error) {
@@ -210,9 +214,9 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
     std::uniform_real_distribution<double> above(0, group.spread / 4);
     for (int i = 0; i < group.count; ++i) {
         if (shouldEnd()) return true;
-        const int index = static_cast<int>(summary_.debris.size());
+        const int index = static_cast<int>(summary_.outcomes.size());
         // Reserved for the whole scenario: the names events show stay put.
-        DebrisOutcome& created = summary_.debris.emplace_back();
+        DebrisOutcome& created = summary_.outcomes.emplace_back();
         created.name = "debris" + std::to_string(index + 1);
         created.released = {group.release.x + across(random_), group.release.y + above(random_),
                             group.release.z + across(random_)};
@@ -220,21 +224,21 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         // The module seeds its generator from its own millisecond clock, which
         // starts while the loader runs: created once that window is a whole
         // number of milliseconds past, the module reads that number.
-        long scheduledMs = -1;
+        std::optional<long> scheduledMs;
         const bool held = start_.moduleClockHeld;
         if (scheduled) {
             scheduledMs = start_.firstScheduledMs + static_cast<long>(scheduledCreations_++) * scenario_.spacingMs;
-            if (!held) waitUntil(module_.loadFinished() + std::chrono::milliseconds(scheduledMs));
+            if (!held) waitUntil(module_.loadFinished() + std::chrono::milliseconds(*scheduledMs));
             if (shouldEnd()) {
-                summary_.debris.pop_back();
+                summary_.outcomes.pop_back();
                 return true;
             }
         }
         // Held, the clock reads the middle of the creation's millisecond.
-        if (scheduled) lastHeldMs_ = scheduledMs;  // during the run it stays where it was
+        if (scheduled) lastHeldMs_ = *scheduledMs;  // during the run it stays where it was
         const long long heldAt = control_.moduleLoadNanoseconds + lastHeldMs_ * 1'000'000LL + 500'000;
         const Clock::time_point started = Clock::now();
-        std::optional<module_clock::Held> clock;
+        std::optional<held_clock::Held> clock;
         if (held) clock.emplace(heldAt);
         OBJHANDLE handle = host_.createVessel(module_, created.name, 1, nullptr, error);
         clock.reset();
@@ -255,7 +259,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
         summary_.directions.insert(summary_.directions.end(), event.directions.begin(),
                                    event.directions.end());
         if (scheduled && !held) {
-            const auto ms = std::chrono::milliseconds(scheduledMs);
+            const auto ms = std::chrono::milliseconds(*scheduledMs);
             event.onSchedule = started >= module_.loadFinished() + ms &&
                                finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);
             if (!event.onSchedule) ++summary_.missedSchedule;
@@ -282,11 +286,11 @@ void Run::sampleLive() {
         Sample sample{host_.simTime(), debris.index, {}, {}};
         if (!host_.motion(debris.handle, &sample.motion)) continue;
         const standin::VesselMotion& motion = sample.motion;
-        DebrisOutcome& outcome = summary_.debris[debris.index];
+        DebrisOutcome& outcome = summary_.outcomes[debris.index];
         sample.vessel = outcome.name;
         const VECTOR3 position = standin::toVector(motion.position);
         outcome.lastPosition = position;
-        if (motion.groundContact && outcome.firstContact < 0) {
+        if (motion.groundContact && !outcome.firstContact) {
             outcome.firstContact = host_.simTime();
             tell(&RunSink::groundContact, GroundContact{host_.simTime(), debris.index, outcome.name,
                                                         position, debris.speed, motion.airspeed});
@@ -311,7 +315,7 @@ bool Run::execute(std::string* error) {
 
 bool Run::stepUntilDone(std::string* error) {
     tell(&RunSink::runStarted, start_);
-    summary_.debris.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
+    summary_.outcomes.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
     live_.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
     for (const PlainVessel& plain : scenario_.vessels) {
         OBJHANDLE handle = host_.addPlainVessel(plain.name);
@@ -326,7 +330,7 @@ bool Run::stepUntilDone(std::string* error) {
     for (std::size_t g = 0; g < scenario_.groups.size(); ++g)
         groupCreated[g] = scenario_.groups[g].createdAt <= 0;
     const auto allRemoved = [&] {
-        return summary_.removed == total && summary_.debris.size() == std::size_t(total);
+        return summary_.removed == total && summary_.outcomes.size() == std::size_t(total);
     };
     summary_.reason = EndReason::TimeLimit;
     while (host_.simTime() + step / 2 < scenario_.timeLimit) {
@@ -356,7 +360,7 @@ bool Run::stepUntilDone(std::string* error) {
     if (summary_.reason == EndReason::TimeLimit && allRemoved()) summary_.reason = EndReason::AllRemoved;
     summary_.endTime = host_.simTime();
     if (host_.vesselCount() == 1 && live_.size() == 1)
-        summary_.lastVessel = summary_.debris[live_.front().index].name;
+        summary_.lastVessel = summary_.outcomes[live_.front().index].name;
     tell(&RunSink::runEnded, RunEnded{summary_});
     return true;
 }

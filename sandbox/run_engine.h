@@ -14,7 +14,7 @@
 namespace sandbox {
 
 struct RunControl {
-    // With the module's clock held: the reading the module took at its load.
+    // With the load clock held: the reading the module took at its load.
     long long moduleLoadNanoseconds = 0;
     std::vector<RunSink*> sinks;          // told of every event, in this order
     std::function<bool()> stopRequested;       // an output failed; asked between steps

@@ -5,21 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orbiter_api.h"
-#include "standin/addon_files/scenario.h"
+#include "scenario/scenario.h"
 #include "standin/host_observer.h"
 #include "standin/vessel_views.h"
 
 namespace sandbox {
 
-using standin::DebrisGroup;
 using standin::HostWarning;
-using standin::PlainVessel;
-using standin::Scenario;
 
 // The run's parameters and the module that runs it.
 struct RunStarted {
@@ -29,7 +27,7 @@ struct RunStarted {
     std::string moduleDate;
     int moduleVersion = 0;
     Scenario scenario;
-    // The module's clock: held by the sandbox, which sets it to each
+    // The load clock: held by the sandbox, which sets it to each
     // creation's millisecond, or the wall clock, waited for.
     bool moduleClockHeld = false;
     long firstScheduledMs = 1;  // of the creations at the start
@@ -42,18 +40,18 @@ struct ThrusterDirection {
 
 struct VesselCreated {
     double time;  // simulated s
-    int debris;   // 0-based, in creation order
+    int debrisIndex;  // 0-based, in creation order
     std::string_view vessel;
     VECTOR3 position, velocity;
     std::vector<ThrusterDirection> directions;  // what the module set during creation
     standin::VesselSetup setup;                 // what the module set it up with
-    long scheduledMs = -1;   // on the module's clock; -1: created during the run
+    std::optional<long> scheduledMs;  // on the load clock; none: created during the run
     bool onSchedule = true;  // the host can vouch that the module read that millisecond
 };
 
 struct GroundContact {
     double time;
-    int debris;
+    int debrisIndex;
     std::string_view vessel;
     VECTOR3 position;
     double impactSpeed, speedAfter;  // m/s, at the end of the steps before and of contact
@@ -61,15 +59,15 @@ struct GroundContact {
 
 // Which of the module's calls came right before a removal request.
 enum class RemovalReason {
-    AfterAirspeed,     // the rest rule: on the ground and slow enough
-    AfterVesselCount,  // the time rule: the module's own clock, which the host cannot see
+    Rest,  // the rest rule: on the ground and slow enough
+    Time,  // the time rule: the step total, which only the module keeps
     Unknown,
 };
 const char* ruleName(RemovalReason reason);  // "rest", "time" or "?"
 
 struct RemovalRequested {
     double time;
-    int debris;
+    int debrisIndex;
     std::string_view vessel;
     VECTOR3 position;
     RemovalReason reason;
@@ -79,7 +77,7 @@ struct RemovalRequested {
 
 struct VesselRemoved {
     double time;
-    int debris;
+    int debrisIndex;
     std::string_view vessel;
     VECTOR3 position;
 };
@@ -87,7 +85,7 @@ struct VesselRemoved {
 // Every live debris right after its creation and after each step.
 struct Sample {
     double time;
-    int debris;
+    int debrisIndex;
     std::string_view vessel;
     standin::VesselMotion motion;
 };
@@ -98,8 +96,8 @@ struct DebrisOutcome {
     VECTOR3 released{};
     // What the module set during creation: RunSummary::directionsOf.
     std::uint32_t firstDirection = 0, directionCount = 0;
-    double firstContact = -1;
-    double removedAt = -1;
+    std::optional<double> firstContact;  // s
+    std::optional<double> removedAt;     // s
     RemovalReason reason = RemovalReason::Unknown;  // of the first removal request
     bool removalRequested = false;
     VECTOR3 lastPosition{};
@@ -109,7 +107,7 @@ struct DebrisOutcome {
 enum class EndReason { AllRemoved, TimeLimit, Stopped, Interrupted };
 
 struct RunSummary {
-    std::vector<DebrisOutcome> debris;
+    std::vector<DebrisOutcome> outcomes;  // one per debris, in creation order
     std::vector<ThrusterDirection> directions;  // of every debris, one after the other
     std::vector<ThrusterDirection> directionsOf(const DebrisOutcome& outcome) const {
         const auto first = directions.begin() + outcome.firstDirection;

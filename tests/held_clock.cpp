@@ -1,6 +1,6 @@
 // Preloaded into hulkfall-sim by the tests (LD_PRELOAD), so that the clock
 // the sandbox and the module read stands still but for the sandbox's own
-// sleeps: a creation scheduled for a millisecond of the module's clock is
+// sleeps: a creation scheduled for a millisecond of the load clock is
 // made in that millisecond however busy the machine is, and half a second of
 // sleeping is half a second on every clock the program reads.
 #include <time.h>

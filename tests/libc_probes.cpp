@@ -4,17 +4,7 @@
 
 #include <string>
 
-#if defined(__EMSCRIPTEN__)
-// No dynamic linker: the program is linked with --wrap=srand and --wrap=rand,
-// and its clock_gettime takes the C library's weak name.
-extern "C" void __real_srand(unsigned seed);
-extern "C" int __real_rand();
-extern "C" int __clock_gettime(clockid_t clock, timespec* now);
-#define PROBE(name) __wrap_##name
-#else
-#include <dlfcn.h>
-#define PROBE(name) name
-#endif
+#include "platform/libc_originals.h"
 
 namespace {
 
@@ -30,29 +20,6 @@ long long g_heldNanoseconds = 0;
 #endif
 const standin::CallLog* g_watched = nullptr;
 std::vector<libc_probes::GeneratorCall> g_generatorCalls;
-
-#if defined(__EMSCRIPTEN__)
-int systemClock(clockid_t clock, timespec* now) { return __clock_gettime(clock, now); }
-void systemSrand(unsigned seed) { __real_srand(seed); }
-int systemRand() { return __real_rand(); }
-#else
-template <typename Function>
-Function original(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-int systemClock(clockid_t clock, timespec* now) {
-    static const auto real = original<int (*)(clockid_t, timespec*)>("clock_gettime");
-    return real(clock, now);
-}
-void systemSrand(unsigned seed) {
-    static const auto real = original<void (*)(unsigned)>("srand");
-    real(seed);
-}
-int systemRand() {
-    static const auto real = original<int (*)()>("rand");
-    return real();
-}
-#endif
 
 void logCall(std::string text) {
     g_generatorCalls.push_back({std::move(text), g_watched->calls().size()});
@@ -80,15 +47,17 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) {
         now->tv_nsec = static_cast<long>(g_heldNanoseconds % 1000000000);
         return 0;
     }
-    return systemClock(clock, now);
+    return libc_originals::clockGettime(clock, now);
 }
 
-extern "C" void PROBE(srand)(unsigned seed) noexcept {
+namespace libc_probes {
+void srandProbe(unsigned seed) {
     if (g_watched) logCall("srand(" + std::to_string(seed) + ")");
-    systemSrand(seed);
+    libc_originals::srand(seed);
 }
 
-extern "C" int PROBE(rand)() noexcept {
+int randProbe() {
     if (g_watched) logCall("rand()");
-    return systemRand();
+    return libc_originals::rand();
 }
+}  // namespace libc_probes

@@ -1,7 +1,7 @@
 // Probes on the C library functions the debris module uses for its kick-off
 // direction. The test program defines and exports clock_gettime, srand and
 // rand, so a module it loads binds to them instead of the C library's: the
-// module's clock can be held still, and its use of the generator shows in
+// load clock can be held still, and its use of the generator shows in
 // the order of the host's call log. Each forwards to the C library's own
 // otherwise. In WebAssembly, where the module is linked in, the program
 // wraps the generator's functions at link time instead.

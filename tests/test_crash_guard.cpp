@@ -6,6 +6,7 @@
 #include <string>
 
 #include "standin/crash_guard.h"
+#include "platform/test_platform.h"
 #include "standin/host.h"
 
 namespace {
@@ -29,14 +30,9 @@ TEST(CrashGuardDeathTest, AFaultInACallbackIsNamedWithModuleCallbackAndVessel) {
         ASSERT_TRUE(standin::crashGuardActive());
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-#if defined(_WIN32)
-    const char* fault = "access violation";
-#else
-    const char* fault = "SIGSEGV";
-#endif
     EXPECT_EXIT(stepAFaultingModule(), ::testing::ExitedWithCode(standin::kModuleFaultExitCode),
                 std::string("the module .*FaultingModule.* crashed in clbkPreStep of wreck: ") +
-                    fault);
+                    test_platform::badAddressFaultName());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(HostMisuseTest, CallbacksOnManyInstancesInterleavedInAnyOrder) {
         default: vessel->clbkPostCreation(); break;
         }
     }
-    ASSERT_LT(postSteps, 6000);  // the shared clock has not run out: nobody asked to go
+    ASSERT_LT(postSteps, 6000);  // the step total has not run out: nobody asked to go
     EXPECT_TRUE(host.log().textsOf(standin::Operation::oapiDeleteVessel).empty());
     host.step(6000 - postSteps + 1);  // 50 instances add far more than the rest
     host.step(0.1);
@@ -64,7 +64,7 @@ TEST_F(HostMisuseTest, AHundredThousandInstances) {
     EXPECT_EQ(host.vesselCount(), 100001u);
     host.step(0.01);
     EXPECT_EQ(host.vesselCount(), 100001u);
-    // 100 000 x 0.05 s passes the shared clock's 6000 s in one step.
+    // 100 000 x 0.05 s passes the step total's 6000 s in one step.
     host.step(0.05);
     host.step(0.01);
     EXPECT_EQ(host.vesselCount(), 1u);

@@ -35,7 +35,7 @@ protected:
         libc_probes::releaseSteadyClock();
     }
 
-    // Creates a debris while the module's clock reads the given milliseconds.
+    // Creates a debris while the load clock reads the given milliseconds.
     OBJHANDLE createAt(const std::string& name, long long moduleClockMs) {
         libc_probes::holdSteadyClock(kLoadedAtMs + moduleClockMs);
         return create(name);

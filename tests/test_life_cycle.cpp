@@ -1,5 +1,5 @@
 // The debris's life after its kick-off: the two removal rules and the
-// module's shared clock, driven through the host's step loop.
+// step total, driven through the host's step loop.
 #include <cmath>
 #include <limits>
 
@@ -127,7 +127,7 @@ struct ClockRateCase {
     const char* label;
     int debris;
     double stepLength;
-    int removedInStep;  // the shared clock passes 6000 in the step before
+    int removedInStep;  // the step total passes 6000 in the step before
 };
 void PrintTo(const ClockRateCase& c, std::ostream* out) { *out << c.label; }
 
@@ -216,7 +216,7 @@ void PrintTo(const StepArguments& c, std::ostream* out) { *out << c.label; }
 
 class StepArgumentTest : public LifeCycleTest, public ::testing::WithParamInterface<StepArguments> {};
 
-// Any argument but clbkPostStep's length, were it added to the shared clock,
+// Any argument but clbkPostStep's length, were it added to the step total,
 // would put the clock past 6000 s: the last case shows that this would show.
 TEST_P(StepArgumentTest, OnlyThePostStepLengthAdvancesTheSharedClock) {
     const StepArguments& c = GetParam();

@@ -3,47 +3,13 @@
 // load, and memory stays flat.
 #include <cstdio>
 
-#if defined(_WIN32)
-#include <malloc.h>
-#include <windows.h>
-#include <psapi.h>
-#else
-#include <malloc.h>
-#include <sys/resource.h>
-#endif
-
 #include "module_test.h"
+#include "platform/test_platform.h"
 
 namespace {
 
-// Memory in use, in KiB: the live bytes of the C runtime's heap, which the
-// module and the host allocate from. Under a sanitizer or valgrind, whose
-// allocators hold freed memory back, glibc tells 0 and the check is left to
-// their own leak reports.
-long memoryInUseKiB() {
-#if defined(_WIN32)
-    _HEAPINFO entry{};
-    std::size_t used = 0;
-    while (_heapwalk(&entry) == _HEAPOK)
-        if (entry._useflag == _USEDENTRY) used += entry._size;
-    return static_cast<long>(used / 1024);
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
-#endif
-}
-
-long peakResidentKiB() {
-#if defined(_WIN32)
-    PROCESS_MEMORY_COUNTERS counters{};
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-#endif
-}
+using test_platform::memoryInUseKiB;
+using test_platform::peakResidentKiB;
 
 using LoadCycleTest = HostTest;
 

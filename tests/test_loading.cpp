@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <fstream>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "exit_calls.h"
 #include "module_test.h"
 
@@ -115,29 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"NotAModule", notAModule(), "cannot load module"},
                       BadFileCase{"LacksOvcExit", INCOMPLETE_MODULE, "'ovcExit'"}),
     [](const auto& info) { return std::string(info.param.label); });
-
-#if defined(_WIN32)
-DWORD WINAPI doNothing(LPVOID) { return 0; }
-
-// The Windows loader notifies every loaded module of each thread's start and
-// end; the entry routine does nothing with them.
-TEST_F(LoadingTest, ThreadNotificationsChangeNothing) {
-    standin::LoadedModule* module = loadOrFail(EXIT_MODULE_TEST);
-    ASSERT_NE(module, nullptr);
-    clearExitCalls();
-    const std::size_t callsBefore = host.log().calls().size();
-    for (int i = 0; i < 3; ++i) {
-        HANDLE thread = CreateThread(nullptr, 0, doNothing, nullptr, 0, nullptr);
-        ASSERT_NE(thread, nullptr);
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-    EXPECT_EQ(host.log().calls().size(), callsBefore);  // no InitLib
-    EXPECT_EQ(exitCallCount(), 0u);
-    EXPECT_EQ(initLibInstances().size(), 1u);
-    EXPECT_NE(module->GetModuleVersion(), 0);  // and the module still answers
-}
-#endif
 
 TEST_F(LoadingTest, AModuleLackingAnExportIsUnloadedAgain) {
     std::string error;

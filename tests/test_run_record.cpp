@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <regex>
+#include <set>
 
-#include "sinks/packing.h"
-#include "sinks/record_frames.h"
+#include "page/page_ids.h"
+#include "page/replay_page.h"
+#include "record/packing.h"
+#include "record/record_frames.h"
 #include "sinks/run_record.h"
 
 namespace fs = std::filesystem;
@@ -288,6 +292,20 @@ TEST(RunRecordTest, ADebrisAtRestCostsNoSamples) {
     ASSERT_GT(frames.size(), 30u * 50);  // 30 frames a second for a minute
     EXPECT_GT(samples, 10u);              // it fell
     EXPECT_LT(samples, frames.size() / 10) << "a debris at rest is sampled at every frame";
+}
+
+// The page's writer and its viewer find the page's elements by the same ids.
+TEST(RunRecordTest, ThePageIdsAreTheViewersOwn) {
+    const std::string viewerIds = slurp(fs::path(SOURCE_ROOT) / "viewer/src/page_ids.js");
+    const std::regex quoted("'(hulkfall-[a-z-]+)'");
+    std::multiset<std::string> inViewer, inWriter;
+    for (auto it = std::sregex_iterator(viewerIds.begin(), viewerIds.end(), quoted); it != std::sregex_iterator(); ++it)
+        inViewer.insert((*it)[1]);
+    for (const char* id : sandbox::page_ids::kAll) inWriter.insert(id);
+    EXPECT_EQ(inViewer, inWriter);
+    // The page's head names the record by its id.
+    EXPECT_NE(sandbox::replayPageHead().find(std::string("id=\"") + sandbox::page_ids::kRecord + "\""),
+              std::string::npos);
 }
 
 TEST(RunRecordTest, ThePageHoldsTheSameLinesGzippedInBase64) {

@@ -81,7 +81,7 @@ TEST(SandboxTest, AloneTheLastOfSeveralDebrisStays) {
 }
 
 TEST(SandboxTest, TheTimeRuleFiresAtTheStepTheSharedClockPredicts) {
-    // 100 debris falling from 100 km add 100 s to the shared clock per 1 s
+    // 100 debris falling from 100 km add 100 s to the step total per 1 s
     // step: 6000 after step 60, above it after step 61, removal in step 62.
     const SandboxRun run = runSandbox("--json -n 100 --height 100000 --step 1 --time-limit 100 --spacing-ms 0");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -379,7 +379,7 @@ TEST(SandboxReportTest, AloneTheRunSaysItEndedAtTheLimitWithTheLastVesselLeft) {
     EXPECT_EQ(end["last_vessel"], "debris1");
 }
 
-// The sandbox holds the module's clock: every creation is made in its
+// The sandbox holds the load clock: every creation is made in its
 // millisecond, the seed chooses the first, and so every kick follows from
 // the options alone, on any machine.
 TEST(SandboxReplayTest, TheSeedFixesTheCreationScheduleAndSoEveryKick) {

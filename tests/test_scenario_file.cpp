@@ -6,23 +6,22 @@
 #include <fstream>
 #include <optional>
 
-#include "standin/addon_files/scenario_file.h"
-#include "standin/limits.h"
+#include "scenario/scenario_file.h"
 
 namespace {
 
-using standin::Scenario;
+using sandbox::Scenario;
 
 // The scenario the reader makes of a text or a file; nothing, with its
 // message, when it refuses.
 std::optional<Scenario> parsed(std::string_view text, const std::string& path, std::string* error) {
     Scenario scenario;
-    if (!standin::parseScenario(text, path, &scenario, error)) return std::nullopt;
+    if (!sandbox::parseScenario(text, path, &scenario, error)) return std::nullopt;
     return scenario;
 }
 std::optional<Scenario> readFile(const std::string& path, std::string* error) {
     Scenario scenario;
-    if (!standin::readScenarioFile(path, &scenario, error)) return std::nullopt;
+    if (!sandbox::readScenarioFile(path, &scenario, error)) return std::nullopt;
     return scenario;
 }
 
@@ -42,7 +41,7 @@ TEST(ScenarioFileTest, TheShippedDefaultIsTheBuiltInScenario) {
     EXPECT_EQ(read->vessels[0].name, builtIn.vessels[0].name);
     EXPECT_EQ(vectorText(read->vessels[0].position), vectorText(builtIn.vessels[0].position));
     ASSERT_EQ(read->groups.size(), 1u);
-    const standin::DebrisGroup &a = read->groups[0], &b = builtIn.groups[0];
+    const sandbox::DebrisGroup &a = read->groups[0], &b = builtIn.groups[0];
     EXPECT_EQ(a.count, b.count);
     EXPECT_EQ(vectorText(a.release), vectorText(b.release));
     EXPECT_EQ(a.spread, b.spread);
@@ -168,7 +167,7 @@ TEST(ScenarioFileTest, AFileTooLargeOrNotRegularIsRefusedUnread) {
     namespace fs = std::filesystem;
     const fs::path large = fs::path(::testing::TempDir()) / "large.toml";
     std::ofstream(large).put('#');
-    fs::resize_file(large, standin::limits::kMaxSettingsFileBytes + 1);
+    fs::resize_file(large, sandbox::limits::kMaxScenarioFileBytes + 1);
     const struct {
         std::string path, error;
     } cases[] = {

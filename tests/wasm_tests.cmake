@@ -16,7 +16,9 @@ add_executable(hulkfall_tests
   test_exports.cpp
   test_kick_off.cpp
   test_life_cycle.cpp
-  libc_probes.cpp)
+  libc_probes.cpp
+  platform/wasm_libc_originals.cpp)
+target_include_directories(hulkfall_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(hulkfall_tests PRIVATE standin_internals Hulkfall GTest::gtest_main)
 # The kick-off tests' load moment (test_kick_off.cpp), 999 999 ns into its
 # millisecond as they hold it.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "module_clock.h"
+#include "load_clock.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 // With n debris alive it passes kLifetime after about kLifetime / n seconds.
 double g_elapsed = 0;
 
-constexpr double kLifetime = 6000;  // s of the shared clock
+constexpr double kLifetime = 6000;  // s of the step total
 constexpr double kRestingAirspeed = 1.0;  // m/s
 
 // Two streams that differ only in size, rate, lifetime and growth: the trail
@@ -72,7 +72,7 @@ void DebrisVessel::clbkPostCreation() {
     SetEnableFocus(false);
     // Reseeded at every creation: debris created within the same millisecond
     // fly off in the same direction.
-    std::srand(static_cast<unsigned>(moduleClockMilliseconds()));
+    std::srand(static_cast<unsigned>(loadClockMilliseconds()));
     const int x = std::rand() % 10 - 4;
     const int y = std::rand() % 10 - 4;
     const int z = std::rand() % 10 - 4;

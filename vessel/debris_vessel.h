@@ -1,6 +1,7 @@
 // A passive piece of debris: kicked off in a random direction at creation,
-// it asks to be removed once it rests on the ground or once the module's
-// shared clock has run out, but never while it is the last vessel.
+// it asks to be removed once it rests on the ground or once the step total
+// (the sum of the step lengths every instance has been given) has run out,
+// but never while it is the last vessel.
 #pragma once
 
 #include "orbiter_api.h"

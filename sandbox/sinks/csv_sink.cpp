@@ -1,6 +1,6 @@
 #include "sinks/csv_sink.h"
 
-#include "sinks/text_format.h"
+#include "text_format.h"
 
 namespace sandbox {
 namespace {

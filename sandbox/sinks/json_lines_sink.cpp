@@ -1,6 +1,6 @@
 #include "sinks/json_lines_sink.h"
 
-#include "sinks/run_json.h"
+#include "record/run_json.h"
 
 namespace sandbox {
 namespace {
@@ -16,7 +16,7 @@ public:
     void vesselRemoved(const VesselRemoved& e) override { emitEvent(toJson(e)); }
     void runEnded(const RunEnded& e) override {
         if (!quiet_)
-            for (const DebrisOutcome& d : e.summary.debris) emit(debrisSummaryJson(e.summary, d));
+            for (const DebrisOutcome& d : e.summary.outcomes) emit(debrisSummaryJson(e.summary, d));
         emit(toJson(e));
     }
 

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sinks/packing.h"
-#include "sinks/record_frames.h"
-#include "sinks/run_json.h"
+#include "record/packing.h"
+#include "record/record_frames.h"
+#include "record/run_json.h"
 #include "standin/stream_fields.h"
 
 namespace sandbox {
@@ -168,40 +168,6 @@ private:
     Output& out_;
 };
 
-// The lines gzipped, in base64, between the page's head and its tail.
-class PageLines : public RecordLines {
-public:
-    PageLines(Output& out, PageParts parts)
-        : out_(out), parts_(std::move(parts)),
-          text_([this](std::string_view text) { out_.write(text); }),
-          gzip_(Wrapping::Gzip, 1, [this](std::string_view bytes) { text_.add(bytes); }) {
-        out_.write(replayPageHead());
-    }
-    // Lines reach zlib 64 KiB at a time: a call per line costs more than
-    // the packing of a short line.
-    void text(std::string line) override {
-        pending_ += line;
-        pending_ += '\n';
-        if (pending_.size() >= 64 * 1024) {
-            gzip_.add(pending_);
-            pending_.clear();
-        }
-    }
-    void end() override {
-        gzip_.add(pending_);
-        gzip_.finish();
-        text_.finish();
-        out_.write(replayPageTail(parts_));
-    }
-
-private:
-    Output& out_;
-    PageParts parts_;
-    Base64Stream text_;
-    DeflateStream gzip_;
-    std::string pending_;
-};
-
 }  // namespace
 
 // What the record keeps between events: the distinct meshes and setups,
@@ -287,7 +253,7 @@ void RunRecord::sampled(const Sample& sample) {
         s.frames.openFrame(sample.time);
         s.nextFrame = (std::floor(sample.time * frameRate_ + 1e-9) + 1) / frameRate_;
     }
-    s.frames.sample(sample.debris, sample.motion);
+    s.frames.sample(sample.debrisIndex, sample.motion);
 }
 
 void RunRecord::runEnded(const RunEnded& ended) {
@@ -300,27 +266,6 @@ void RunRecord::runEnded(const RunEnded& ended) {
 
 std::unique_ptr<RunSink> makeRecordFile(Output& out, double frameRate) {
     return std::make_unique<RunRecord>(frameRate, std::make_unique<FileLines>(out));
-}
-
-std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, PageParts parts) {
-    return std::make_unique<RunRecord>(frameRate, std::make_unique<PageLines>(out, std::move(parts)));
-}
-
-std::string replayPageHead() {
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>Hulkfall replay</title>\n</head>\n<body>\n"
-           "<script type=\"application/octet-stream\" id=\"hulkfall-record\" "
-           "data-encoding=\"gzip base64\">";
-}
-
-std::string replayPageTail(const PageParts& parts) {
-    std::string tail = "</script>\n";
-    tail += parts.elements;
-    tail += "<script id=\"hulkfall-viewer\">";
-    tail += parts.viewerScript;
-    tail += "</script>\n</body>\n</html>\n";
-    return tail;
 }
 
 }  // namespace sandbox

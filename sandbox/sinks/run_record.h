@@ -58,18 +58,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// --record and --html: the record in a file, or gzipped into the replay
-// page with the page's other elements and the viewer's script.
-struct PageParts {
-    std::string viewerScript;
-    std::string elements;  // whole elements, before the viewer's script
-};
+// --record: the record in a file, a line at a time. (--html: the page's
+// own sink, page/replay_page.h.)
 std::unique_ptr<RunSink> makeRecordFile(Output& out, double frameRate);
-std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, PageParts parts);
-
-// The replay page's text around the record, which sits between them as
-// base64 of its gzipped lines: nothing in base64 can end a script element.
-std::string replayPageHead();
-std::string replayPageTail(const PageParts& parts);
 
 }  // namespace sandbox

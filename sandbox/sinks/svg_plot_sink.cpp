@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sinks/text_format.h"
+#include "text_format.h"
 
 namespace sandbox {
 
@@ -89,7 +89,7 @@ public:
             values_[1].push_back(speed);
             return;
         }
-        const std::size_t index = static_cast<std::size_t>(s.debris);
+        const std::size_t index = static_cast<std::size_t>(s.debrisIndex);
         if (index >= lines_.size()) lines_.resize(index + 1);
         lines_[index].add({s.time, {altitude, speed}});
     }
@@ -100,11 +100,11 @@ public:
         // The time axis spans the motion: to the last movement or removal,
         // not beyond the run's end, with a margin.
         double lastRemoval = 0;
-        for (const DebrisOutcome& d : summary.debris) lastRemoval = std::max(lastRemoval, d.removedAt);
+        for (const DebrisOutcome& d : summary.outcomes) lastRemoval = std::max(lastRemoval, d.removedAt.value_or(0));
         double span = std::min(std::max(lastMotion_, lastRemoval), summary.endTime);
         span = span > 0 ? span * 1.05 : std::max(summary.endTime, 1.0);
 
-        const std::size_t names = spread_ ? 0 : std::min(summary.debris.size(), kMostLines);
+        const std::size_t names = spread_ ? 0 : std::min(summary.outcomes.size(), kMostLines);
         const int perRow = static_cast<int>((kWidth - kLeft - kRight) / 95);
         const int legendRows = 1 + static_cast<int>((names + perRow - 1) / perRow);
         const double height = 2 * kPanelHeight + legendRows * kLegendRow + 16;
@@ -119,13 +119,13 @@ public:
             const double x = kLeft + (i % perRow) * 95;
             if (i > 0 && i % perRow == 0) y += kLegendRow;
             out_.write(format("<text x='%g' y='%g' font-size='12' fill='%s'>%s</text>\n", x, y, kColours[i],
-                              summary.debris[i].name.c_str()));
+                              summary.outcomes[i].name.c_str()));
         }
         if (names > 0) y += kLegendRow;
         out_.write(format("<text x='%g' y='%g' font-size='12'>%s</text>\n</svg>\n", kLeft, y,
                           spread_ ? format("the %zu debris: the band from the least to the most of those "
                                            "live at each step, the line their median",
-                                           summary.debris.size())
+                                           summary.outcomes.size())
                                         .c_str()
                                   : "circles: removals"));
     }
@@ -189,7 +189,7 @@ private:
                               upper.c_str(), lower.c_str(), median.c_str()));
             return;
         }
-        for (std::size_t i = 0; i < lines_.size() && i < summary.debris.size(); ++i) {
+        for (std::size_t i = 0; i < lines_.size() && i < summary.outcomes.size(); ++i) {
             const auto& line = lines_[i];
             if (line.seen == 0) continue;
             const char* colour = kColours[i % (sizeof kColours / sizeof *kColours)];
@@ -199,12 +199,12 @@ private:
             });
             out_.write(format("<polyline fill='none' stroke='%s' stroke-width='1.5' points='%s'/>\n", colour,
                               points.c_str()));
-            const DebrisOutcome& d = summary.debris[i];
-            if (d.removedAt >= 0)
+            const DebrisOutcome& d = summary.outcomes[i];
+            if (d.removedAt)
                 out_.write(format("<circle cx='%.1f' cy='%.1f' r='4' fill='none' stroke='%s'>"
                                   "<title>%s removed at %.2f s (%s rule)</title></circle>\n",
-                                  x(d.removedAt), y(line.last.value[q.slot]), colour, d.name.c_str(),
-                                  d.removedAt, ruleName(d.reason)));
+                                  x(*d.removedAt), y(line.last.value[q.slot]), colour, d.name.c_str(),
+                                  *d.removedAt, ruleName(d.reason)));
         }
     }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sinks/text_format.h"
+#include "text_format.h"
 #include "standin/call_log.h"
 
 namespace sandbox {
@@ -14,7 +14,7 @@ std::string vector3(const VECTOR3& v, int decimals) {
     return format("(%.*f, %.*f, %.*f)", decimals, v.x, decimals, v.y, decimals, v.z);
 }
 
-std::string timeText(double time) { return time < 0 ? "-" : format("%.2f s", time); }
+std::string timeText(std::optional<double> time) { return time ? format("%.2f s", *time) : "-"; }
 
 std::string directionsText(const std::vector<ThrusterDirection>& directions) {
     std::string text;
@@ -31,7 +31,7 @@ std::string meshText(const standin::MeshView& mesh) {
 }
 
 std::string endText(const RunSummary& summary) {
-    const int total = static_cast<int>(summary.debris.size());
+    const int total = static_cast<int>(summary.outcomes.size());
     const std::string steps = format("%lld steps", summary.steps);
     std::string text;
     switch (summary.reason) {
@@ -83,12 +83,12 @@ public:
 
     void vesselCreated(const VesselCreated& e) override {
         if (quiet_) return;
-        std::string clock = e.scheduledMs < 0 ? std::string("during the run")
-                                              : format("at %ld ms on the module's clock", e.scheduledMs);
+        std::string clock = !e.scheduledMs ? std::string("during the run")
+                                              : format("at %ld ms on the module's clock", *e.scheduledMs);
         if (!e.onSchedule) clock += " (missed: its kick may not replay)";
         line(head(e.time, e.vessel) + "created at " + vector3(e.position, 2) + ", " + clock +
              "; the module set " + directionsText(e.directions));
-        if (e.debris == 0)
+        if (e.debrisIndex == 0)
             for (const standin::MeshView& mesh : e.setup.meshes) line("mesh " + meshText(mesh));
     }
 
@@ -101,11 +101,11 @@ public:
     void removalRequested(const RemovalRequested& e) override {
         if (quiet_) return;
         switch (e.reason) {
-        case RemovalReason::AfterAirspeed:
+        case RemovalReason::Rest:
             line(head(e.time, e.vessel) + "asks to be removed right after the host answered airspeed " +
                  formatNumber(e.answers.airspeed) + " m/s (rest rule)");
             break;
-        case RemovalReason::AfterVesselCount:
+        case RemovalReason::Time:
             line(head(e.time, e.vessel) +
                  format("asks to be removed right after the host answered %u vessels "
                         "(time rule); clbkPostStep has been handed ",
@@ -127,12 +127,12 @@ public:
         const RunSummary& summary = ended.summary;
         if (quiet_) {
             int rest = 0, time = 0;
-            for (const DebrisOutcome& d : summary.debris) {
+            for (const DebrisOutcome& d : summary.outcomes) {
                 if (!d.removalRequested) continue;
-                rest += d.reason == RemovalReason::AfterAirspeed;
-                time += d.reason == RemovalReason::AfterVesselCount;
+                rest += d.reason == RemovalReason::Rest;
+                time += d.reason == RemovalReason::Time;
             }
-            const int total = static_cast<int>(summary.debris.size());
+            const int total = static_cast<int>(summary.outcomes.size());
             line(format("%d debris created, %d removed (%d by the rest rule, %d by the time rule), "
                         "%d left",
                         total, summary.removed, rest, time, total - summary.removed));
@@ -142,7 +142,7 @@ public:
         line("");
         line(format("%-*s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", nameWidth_, "debris", "kick",
                     "released at", "first contact", "removed", "rule", "last position"));
-        for (const DebrisOutcome& d : summary.debris)
+        for (const DebrisOutcome& d : summary.outcomes)
             line(format("%-*s  %-22s  %-22s  %-13s  %-11s  %-4s  %s", nameWidth_, d.name.c_str(),
                         d.directionCount == 0
                             ? "-"

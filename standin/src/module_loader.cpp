@@ -1,50 +1,14 @@
 #include "standin/module_loader.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif !defined(__EMSCRIPTEN__)
-#include <dlfcn.h>
-#endif
+#include "module_exports.h"
+#include "platform/module_library.h"
 
 namespace standin {
 namespace {
 
-#if defined(_WIN32)
-HINSTANCE openModule(const std::string& path, std::string* why) {
-    HINSTANCE handle = LoadLibraryA(path.c_str());
-    if (!handle) *why = "Windows error " + std::to_string(GetLastError());
-    return handle;
-}
-void* findSymbol(HINSTANCE handle, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(handle, name));
-}
-void closeModule(HINSTANCE handle) { FreeLibrary(handle); }
-#elif defined(__EMSCRIPTEN__)
-// The module is linked into the program; its loader layer answers in the
-// Windows loader's terms.
-HINSTANCE openModule(const std::string& path, std::string* why) {
-    HINSTANCE handle = LoadLibraryA(path.c_str());
-    if (!handle) *why = "no module of that name is linked into this program";
-    return handle;
-}
-void* findSymbol(HINSTANCE handle, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(handle, name));
-}
-void closeModule(HINSTANCE handle) { FreeLibrary(handle); }
-#else
-HINSTANCE openModule(const std::string& path, std::string* why) {
-    // RTLD_LOCAL keeps one module's symbols from answering another's lookups.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) *why = dlerror();
-    return handle;
-}
-void* findSymbol(HINSTANCE handle, const char* name) { return dlsym(handle, name); }
-void closeModule(HINSTANCE handle) { dlclose(handle); }
-#endif
-
 template <typename Function>
 bool resolve(HINSTANCE handle, const char* name, Function* function) {
-    void* symbol = findSymbol(handle, name);
+    void* symbol = platform::findSymbol(handle, name);
     *function = reinterpret_cast<Function>(symbol);
     return symbol != nullptr;
 }
@@ -54,7 +18,7 @@ bool resolve(HINSTANCE handle, const char* name, Function* function) {
 std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::string* error) {
     std::string why;
     const auto started = std::chrono::steady_clock::now();
-    HINSTANCE handle = openModule(path, &why);
+    HINSTANCE handle = platform::openModule(path, &why);
     const auto finished = std::chrono::steady_clock::now();
     if (!handle) {
         if (error) *error = "cannot load module '" + path + "': " + why;
@@ -64,11 +28,10 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
     module->loadStarted_ = started;
     module->loadFinished_ = finished;
     const char* missing = nullptr;
-    if (!resolve(handle, "ovcInit", &module->ovcInit)) missing = "ovcInit";
-    else if (!resolve(handle, "ovcExit", &module->ovcExit)) missing = "ovcExit";
-    else if (!resolve(handle, "ModuleDate", &module->ModuleDate)) missing = "ModuleDate";
-    else if (!resolve(handle, "GetModuleVersion", &module->GetModuleVersion))
-        missing = "GetModuleVersion";
+#define RESOLVE_EXPORT(name) \
+    if (!missing && !resolve(handle, #name, &module->name)) missing = #name;
+    VESSEL_MODULE_EXPORTS(RESOLVE_EXPORT)
+#undef RESOLVE_EXPORT
     if (missing) {
         if (error) *error = "module '" + path + "' lacks the export '" + missing + "'";
         return nullptr;  // unloads
@@ -76,16 +39,8 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
     return module;
 }
 
-LoadedModule::~LoadedModule() { closeModule(handle_); }
+LoadedModule::~LoadedModule() { platform::closeModule(handle_); }
 
-bool isModuleResident(const std::string& path) {
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
-    return GetModuleHandleA(path.c_str()) != nullptr;
-#else
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-#endif
-}
+bool isModuleResident(const std::string& path) { return platform::isResident(path); }
 
 }  // namespace standin

@@ -6,6 +6,7 @@
 
 #include "bound_simulation.h"
 #include "simulation.h"
+#include "standin/host_script.h"
 
 namespace standin {
 

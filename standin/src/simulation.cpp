@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bound_simulation.h"
+#include "standin/host_script.h"
 #include "standin/crash_guard.h"
 #include "physics.h"
 

@@ -15,7 +15,6 @@
 #include "handles.h"
 #include "orbiter_api.h"
 #include "standin/call_log.h"
-#include "standin/host.h"
 #include "standin/host_observer.h"
 #include "standin/module_loader.h"
 #include "standin/vessel_views.h"
@@ -24,6 +23,7 @@
 namespace standin {
 
 struct PhysicsSettings;
+class HostScript;  // what programs script; it holds the Simulation it scripts
 
 // A tank's and a thruster's setup sit at the same index as their step state.
 struct TankSetup {

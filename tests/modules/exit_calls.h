@@ -7,15 +7,8 @@
 
 #include "platform.h"
 
-#if defined(_WIN32)
-#if defined(EXIT_CALLS_BUILD)
-#define EXIT_CALLS_API __declspec(dllexport)
-#else
-#define EXIT_CALLS_API __declspec(dllimport)
-#endif
-#else
-#define EXIT_CALLS_API __attribute__((visibility("default")))
-#endif
+// EXIT_CALLS_API, how the functions are exported and imported, comes from
+// the build (tests/CMakeLists.txt).
 
 struct ExitCall {
     char function[16];  // "ExitModule" or "opcDLLExit", copied: the module is gone when it is read

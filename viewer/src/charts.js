@@ -2,6 +2,7 @@
 // over time, the selected one on top), and the selected debris's tank
 // masses, each with a cursor at the page's time.
 import uPlot from 'uplot';
+import { liveUntil } from './record.js';
 
 const COLOURS = ['#ff6a3d', '#4aa3ff', '#7bd389', '#ffd24a', '#c28cff', '#ff8fb1', '#5fd7d7',
   '#d0a070', '#a0b0ff', '#e0e070', '#90e0b0', '#ff9f6a'];
@@ -39,7 +40,7 @@ export function distribution(loaded, valueOf) {
   for (const track of tracks) {
     let i = -1;
     for (let f = 0; f < frameTimes.length; f++) {
-      if (frameTimes[f] >= track.exited) break;
+      if (frameTimes[f] >= liveUntil(track)) break;
       while (i + 1 < track.times.length && track.times[i + 1] <= frameTimes[f]) i++;
       if (i >= 0) columns[f].push(valueOf(track.values, i * track.stride));
     }
@@ -99,7 +100,7 @@ export class Charts {
       let i = -1;
       for (let f = 0; f < frameTimes.length; f++) {
         while (i + 1 < track.times.length && track.times[i + 1] <= frameTimes[f]) i++;
-        if (i >= 0 && frameTimes[f] < track.exited) column[f] = value(track.values, i * track.stride);
+        if (i >= 0 && frameTimes[f] < liveUntil(track)) column[f] = value(track.values, i * track.stride);
       }
       return column;
     };

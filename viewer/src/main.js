@@ -12,6 +12,7 @@ import { pageProgram, startRun } from './runner.js';
 import { commandLine, hashParams, readOptionsTable, scenarioPanel, valuesFromHash } from './scenario.js';
 import { savedPage } from './saving.js';
 import { element } from './dom.js';
+import { PAGE_IDS } from './page_ids.js';
 
 function fail(message) {
   document.getElementById('app')?.remove();
@@ -108,7 +109,7 @@ async function start() {
     session.program = null;  // damaged: the page still replays
   }
   if (!session.program) session.status = 'This page was written by a build without emscripten: it can replay, not run.';
-  const source = document.getElementById('hulkfall-record');
+  const source = document.getElementById(PAGE_IDS.record);
   let text;
   try {
     if (!source) throw new RecordError('the page holds no record');
@@ -265,7 +266,7 @@ async function show(text, state = null) {
 
   ui.scrubber.max = end;
   // A run shown as it comes has no count of its own: those not yet removed.
-  const left = record.end.remaining ?? tracks.filter((t) => t.exited === Infinity).length;
+  const left = record.end.remaining ?? tracks.filter((t) => t.exited === null).length;
   ui.run.textContent = `scenario: ${record.scenario}; seed ${record.seed}; module ${record.module} ` +
     `(date "${record.module_date}", version ${record.module_version}). ` +
     `${record.end.reason === 'running' ? 'So far' : 'Ended at'} ${end.toFixed(2)} s: ` +

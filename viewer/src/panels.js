@@ -1,6 +1,6 @@
 // The side panel: the event list and what the selected debris was set up
 // with, as the host recorded it.
-import { frameAt, tankMass, thrusterLevel } from './record.js';
+import { frameAt, liveUntil, tankMass, thrusterLevel } from './record.js';
 
 const n = (x, digits = 2) => (x === null || x === undefined ? '-' : Number(x).toFixed(digits));
 const vec = (v, digits = 2) => `(${v.map((c) => n(c, digits)).join(', ')})`;
@@ -84,7 +84,7 @@ function rows(table, entries) {
 export function fillInfo(table, loaded, track, t) {
   if (!track) return rows(table, [['', 'Select a debris to see its setup']]);
   const s = track.setup;
-  const frame = frameAt(track, Math.min(t, track.exited));
+  const frame = frameAt(track, Math.min(t, liveUntil(track)));
   const entries = [
     ['size', `${n(s.size)} m`],
     ['empty mass', `${n(s.empty_mass, 0)} kg`],

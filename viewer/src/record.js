@@ -99,10 +99,10 @@ function newTrack(index, name, setup, created) {
   return {
     index, name, setup, created,
     stride: 6 + thrusters + tanks,
-    exited: Infinity,
+    exited: null,
     times: [],
     values: [],
-    last: { motion: [0, 0, 0, 0, 0, 0], levels: new Array(thrusters).fill(0), grams: new Array(tanks).fill(0), frame: -1 },
+    last: { motion: [0, 0, 0, 0, 0, 0], levels: new Array(thrusters).fill(0), grams: new Array(tanks).fill(0), frame: null },
   };
 }
 
@@ -143,7 +143,7 @@ function decodeFrames(bytes, tracks, frameTimes) {
     const what = bytes.byte();
     const last = track.last;
     // Frames the debris sat out, at rest: it stayed where it was until the one before.
-    if (last.frame >= 0 && last.frame < frame - 1) pushValues(track, frameTimes[frame - 1]);
+    if (last.frame !== null && last.frame < frame - 1) pushValues(track, frameTimes[frame - 1]);
     if (what & 1) for (let k = 0; k < 6; k++) last.motion[k] += bytes.signed();
     if (what & 2) readLevels(bytes, last.levels);
     if (what & 4) readGrams(bytes, last.grams);
@@ -152,76 +152,131 @@ function decodeFrames(bytes, tracks, frameTimes) {
   }
 }
 
-// The record and a track per debris: frame times, positions, velocities,
-// thruster levels and tank masses, and when the debris was created and when
-// its ovcExit ran (Infinity while it lives).
-export async function readRecord(text) {
-  const lines = text.split('\n').filter((line) => line.length > 0);
-  let head;
-  try {
-    head = JSON.parse(lines[0] ?? '');
-  } catch (error) {
-    throw new RecordError(`the record is not JSON (${error.message})`);
+// Reads a record line by line, as a file holds it or as a run writes it:
+// the record and a track per debris (frame times, positions, velocities,
+// thruster levels and tank masses, when the debris was created and when its
+// ovcExit ran, null while it lives). The page's own record and a run in the
+// page go through the same reader.
+export class RecordReader {
+  constructor() {
+    this.record = null;  // from the first line on
+    this.setups = [];
+    this.tracks = [];
+    this.byName = new Map();
+    this.frameTimes = [];
+    this.lines = 0;
   }
-  if (head?.format !== RECORD_FORMAT) throw new RecordError('this is not a Hulkfall run record');
-  if (head.version !== RECORD_VERSION)
-    throw new RecordError(
-      `the record is of version ${head.version}; this page reads version ${RECORD_VERSION}`);
-  requireFields(head, ['frame_rate', 'run'], '');
 
-  const record = { ...head.run, frame_rate: head.frame_rate, meshes: [], events: [], warnings: [] };
-  const setups = [], tracks = [], byName = new Map(), frameTimes = [];
-  for (let n = 1; n < lines.length; n++) {
+  get frameRate() { return this.record?.frame_rate ?? null; }
+  get eventCount() { return this.record?.events.length ?? 0; }
+  // The simulated time the frames read so far reach; null before the first.
+  get reached() { return this.frameTimes.length ? this.frameTimes[this.frameTimes.length - 1] : null; }
+  get ended() { return Boolean(this.record?.end); }
+
+  // Reads the lines in order (without their newlines; empty ones skipped).
+  async add(lines) {
+    for (const line of lines) {
+      if (line.length === 0) continue;
+      const unpacking = this.addLine(line);
+      if (unpacking) await unpacking;  // only frames are unpacked
+    }
+  }
+
+  // A promise while a frames line is unpacked; otherwise nothing to wait for.
+  addLine(line) {
+    const n = this.lines++;
+    if (n === 0) return this.addHead(line);
     let entry;
     try {
-      entry = JSON.parse(lines[n]);
+      entry = JSON.parse(line);
     } catch (error) {
       throw new RecordError(`line ${n + 1} of the record is not JSON (${error.message})`);
     }
+    const record = this.record;
     // A creation's line names its setup: what a line is comes first.
     if (entry.event) {
       record.events.push(entry);
       if (entry.event === 'created') {
-        const shared = setups[entry.setup];
+        const shared = this.setups[entry.setup];
         if (!shared) throw new RecordError(`${entry.vessel} is created with a setup the record does not hold`);
         const setup = {
           ...shared,
           thrusters: shared.thrusters.map((t, i) => ({ ...t, direction: entry.directions?.[i] ?? [0, 0, 0] })),
         };
-        const track = newTrack(tracks.length, entry.vessel, setup, entry.time);
-        tracks.push(track);
-        byName.set(track.name, track);
+        const track = newTrack(this.tracks.length, entry.vessel, setup, entry.time);
+        this.tracks.push(track);
+        this.byName.set(track.name, track);
       } else {
-        const track = byName.get(entry.vessel);
+        const track = this.byName.get(entry.vessel);
         if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
         if (entry.event === 'removed') track.exited = entry.time;
       }
     } else if (entry.mesh) record.meshes[entry.mesh.index] = entry.mesh;
-    else if (entry.setup) setups[entry.setup.index] = entry.setup;
+    else if (entry.setup) this.setups[entry.setup.index] = entry.setup;
     else if (entry.warning !== undefined) record.warnings.push(entry.warning);
     else if (entry.end) record.end = entry.end;
-    else if (entry.frames) {
-      if (entry.frames.first !== frameTimes.length) throw cutShort();
-      const bytes = new Bytes(await inflate(bytesOf(entry.frames.deflate), 'deflate'));
-      for (let f = 0; f < entry.frames.count; f++) decodeFrames(bytes, tracks, frameTimes);
-      if (!bytes.done) throw cutShort();
+    else if (entry.frames) return this.addFrames(entry.frames);
+    return null;
+  }
+
+  addHead(line) {
+    let head;
+    try {
+      head = JSON.parse(line);
+    } catch (error) {
+      throw new RecordError(`the record is not JSON (${error.message})`);
     }
+    if (head?.format !== RECORD_FORMAT) throw new RecordError('this is not a Hulkfall run record');
+    if (head.version !== RECORD_VERSION)
+      throw new RecordError(
+        `the record is of version ${head.version}; this page reads version ${RECORD_VERSION}`);
+    requireFields(head, ['frame_rate', 'run'], '');
+    this.record = { ...head.run, frame_rate: head.frame_rate, meshes: [], events: [], warnings: [], end: null };
+    return null;
   }
-  if (!record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
-  for (const setup of setups)
-    for (const m of setup?.meshes ?? [])
-      if (!record.meshes[m]) throw new RecordError('a setup names a mesh the record does not hold');
-  for (const track of tracks) {
-    track.times = Float64Array.from(track.times);
-    track.values = Float32Array.from(track.values);
-    delete track.last;
+
+  async addFrames(frames) {
+    if (frames.first !== this.frameTimes.length) throw cutShort();
+    const bytes = new Bytes(await inflate(bytesOf(frames.deflate), 'deflate'));
+    for (let f = 0; f < frames.count; f++) decodeFrames(bytes, this.tracks, this.frameTimes);
+    if (!bytes.done) throw cutShort();
   }
-  return { record, tracks, frameTimes: Float64Array.from(frameTimes) };
+
+  // What has been read so far, as a run to show; its record's end is null
+  // until the end line came. The reader reads on unchanged.
+  soFar() {
+    if (!this.record) throw new RecordError('the record is empty');
+    const tracks = this.tracks.map((track) => {
+      const copy = { ...track, times: Float64Array.from(track.times), values: Float32Array.from(track.values) };
+      delete copy.last;
+      return copy;
+    });
+    return { record: { ...this.record, events: this.record.events.slice() }, tracks,
+      frameTimes: Float64Array.from(this.frameTimes) };
+  }
+
+  // The whole run, once every line is read; a record without its end, or
+  // naming what it does not hold, is a RecordError.
+  finish() {
+    if (!this.record) throw new RecordError('the record is not JSON (it is empty)');
+    if (!this.record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
+    for (const setup of this.setups)
+      for (const m of setup?.meshes ?? [])
+        if (!this.record.meshes[m]) throw new RecordError('a setup names a mesh the record does not hold');
+    return this.soFar();
+  }
 }
 
-// The last frame of the track at or before time t; -1 before the first.
+// A whole record's text, read.
+export async function readRecord(text) {
+  const reader = new RecordReader();
+  await reader.add(text.split('\n'));
+  return reader.finish();
+}
+
+// The last frame of the track at or before time t; null before the first.
 export function frameAt(track, t) {
-  let low = 0, high = track.times.length - 1, found = -1;
+  let low = 0, high = track.times.length - 1, found = null;
   while (low <= high) {
     const middle = (low + high) >> 1;
     if (track.times[middle] <= t) { found = middle; low = middle + 1; } else high = middle - 1;
@@ -229,13 +284,18 @@ export function frameAt(track, t) {
   return found;
 }
 
+// The time up to which the debris lives: its ovcExit's, or no bound while it lives.
+export function liveUntil(track) {
+  return track.exited ?? Infinity;
+}
+
 export function isLive(track, t) {
-  return t >= track.created && t < track.exited && track.times.length > 0;
+  return t >= track.created && t < liveUntil(track) && track.times.length > 0;
 }
 
 // Position and velocity at time t, between the frames around it.
 export function stateAt(track, t) {
-  const f = Math.max(frameAt(track, t), 0);
+  const f = frameAt(track, t) ?? 0;
   const next = Math.min(f + 1, track.times.length - 1);
   const span = track.times[next] - track.times[f];
   const w = span > 0 ? Math.min(Math.max((t - track.times[f]) / span, 0), 1) : 0;
@@ -246,9 +306,9 @@ export function stateAt(track, t) {
 
 // Thruster level and tank mass as of the frame at or before t.
 export function thrusterLevel(track, frame, thruster) {
-  return frame < 0 ? 0 : track.values[frame * track.stride + 6 + thruster];
+  return frame === null ? 0 : track.values[frame * track.stride + 6 + thruster];
 }
 export function tankMass(track, frame, tank) {
   const thrusters = track.setup.thrusters.length;
-  return frame < 0 ? 0 : track.values[frame * track.stride + 6 + thrusters + tank];
+  return frame === null ? 0 : track.values[frame * track.stride + 6 + thrusters + tank];
 }

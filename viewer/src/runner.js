@@ -4,6 +4,7 @@
 // worker and so a fresh module, as each sandbox run loads the module anew.
 // The run writes its record to standard output; its lines come back as
 // they are written, in batches.
+import { PAGE_IDS } from './page_ids.js';
 import { pageBytes } from './record.js';
 
 // The worker's whole code, started from a blob: the page is one file and
@@ -45,8 +46,8 @@ const workerSource = `(${workerMain})()`;
 // The program and its loader, unpacked once; null when the page has none
 // (written by a build without emscripten).
 export async function pageProgram(document) {
-  const program = document.getElementById('hulkfall-program');
-  const loader = document.getElementById('hulkfall-program-loader');
+  const program = document.getElementById(PAGE_IDS.program);
+  const loader = document.getElementById(PAGE_IDS.programLoader);
   if (!program || !loader) return null;
   const [programBytes, loaderBytes] =
     await Promise.all([pageBytes(program.textContent), pageBytes(loader.textContent)]);

@@ -1,8 +1,10 @@
-// "Save": the run shown as a page of its own, like the one hulkfall-sim
-// writes: the record's lines gzipped in base64, then this page's other
-// elements as they are (the options, the program, the viewer), so that the
-// saved page replays the run and runs scenarios too.
-const CARRIED = ['hulkfall-options', 'hulkfall-program', 'hulkfall-program-loader', 'hulkfall-viewer'];
+// "Save": the run shown as a page of its own. The page is the one
+// hulkfall-sim wrote, element for element: its head as written (without the
+// style the viewer adds when it starts), then each of its elements
+// (page_ids.js) in their order, as they are (the options, the program, the
+// viewer), but for the record, which holds the run shown. So the saved page
+// replays the run, and runs scenarios too.
+import { PAGE_IDS } from './page_ids.js';
 
 async function gzipBase64(text) {
   const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('gzip'));
@@ -13,11 +15,18 @@ async function gzipBase64(text) {
 }
 
 export async function savedPage(document, recordText) {
-  // The head as written, without the style the viewer adds when it starts.
   const head = document.head.cloneNode(true);
   for (const style of head.querySelectorAll('style')) style.remove();
-  const elements = CARRIED.map((id) => document.getElementById(id)?.outerHTML).filter(Boolean);
-  return '<!DOCTYPE html>\n<html lang="en">\n' + head.outerHTML + '\n<body>\n' +
-    '<script type="application/octet-stream" id="hulkfall-record" data-encoding="gzip base64">' +
-    (await gzipBase64(recordText)) + '</script>\n' + elements.join('\n') + '\n</body>\n</html>\n';
+  const html = document.documentElement.cloneNode(false);
+  const body = document.body.cloneNode(false);
+  html.append('\n', head, '\n', body, '\n');
+  const ids = new Set(Object.values(PAGE_IDS));
+  for (const element of document.body.children) {
+    if (!ids.has(element.id)) continue;
+    const copy = element.cloneNode(element.id !== PAGE_IDS.record);
+    if (element.id === PAGE_IDS.record) copy.textContent = await gzipBase64(recordText);
+    body.append('\n', copy);
+  }
+  body.append('\n');
+  return '<!DOCTYPE html>\n' + html.outerHTML + '\n';
 }

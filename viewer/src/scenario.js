@@ -1,15 +1,16 @@
 // The scenario panel: the built-in scenario's options as the command line
-// takes them, from the options table the page carries (hulkfall-options,
+// takes them, from the options table the page carries (PAGE_IDS.options,
 // written by hulkfall-sim from its own table). Values go to the program as
 // typed: what it refuses, it refuses in its own words, which the panel
 // shows beside the option they name. The address keeps the values
 // ("run-debris=200&run-seed=5"), so that a link runs the same scenario.
 import { element } from './dom.js';
+import { PAGE_IDS } from './page_ids.js';
 
 const HASH_PREFIX = 'run-';
 
 export function readOptionsTable(document) {
-  const element = document.getElementById('hulkfall-options');
+  const element = document.getElementById(PAGE_IDS.options);
   if (!element) return [];
   try {
     return JSON.parse(element.textContent);

@@ -5,7 +5,7 @@
 // point cloud per kind of stream, one set of lines for all trajectories.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
-import { float32s, uint32s, isLive, stateAt } from './record.js';
+import { float32s, uint32s, isLive, liveUntil, stateAt } from './record.js';
 import { streamParticles } from './streams.js';
 
 const BACKGROUND = 0x10141a;
@@ -371,7 +371,7 @@ export class Scene {
       out.length = 0;
       const { rate, lifetime } = kind.stream;
       const emitting = shown.streams ? kind.members.filter(({ track }) =>
-        track !== rider && t >= track.created && t - lifetime < track.exited) : [];
+        track !== rider && t >= track.created && t - lifetime < liveUntil(track)) : [];
       mostEmitting = Math.max(mostEmitting, emitting.length);
       const share = Math.min(1, PARTICLE_BUDGET / Math.max(emitting.length * rate * Math.min(lifetime, t + 1 / rate), 1));
       let room = PARTICLE_CAPACITY;

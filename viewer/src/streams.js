@@ -2,7 +2,7 @@
 // each stream and the recorded thruster levels. Everything here depends on
 // the record and the time alone, so scrubbing back and forth shows the same
 // particles.
-import { frameAt, thrusterLevel, tankMass, stateAt } from './record.js';
+import { frameAt, liveUntil, thrusterLevel, tankMass, stateAt } from './record.js';
 
 // The ground is flat and the page draws it at sea level.
 export const SEA_LEVEL_DENSITY = 1.225; // kg/m³
@@ -60,7 +60,7 @@ export function streamParticles(track, streamIndex, t, out, room) {
   const thruster = track.setup.thrusters[thrusterIndex];
   const tankIndex = track.setup.tanks.findIndex((tank) => tank.id === thruster.tank);
   const air = atmosOpacity(stream, SEA_LEVEL_DENSITY);
-  const end = Math.min(t, track.exited);
+  const end = Math.min(t, liveUntil(track));
   const firstK = Math.ceil(Math.max(track.created, t - stream.lifetime) * stream.rate);
   const lastK = Math.floor(end * stream.rate);
   let added = 0;

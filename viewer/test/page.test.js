@@ -8,6 +8,7 @@ import { mkdirSync, readFileSync, writeFileSync, symlinkSync, rmSync } from 'nod
 import { dirname, join } from 'node:path';
 import { gunzipSync, gzipSync } from 'node:zlib';
 import { launch, open } from './browser.js';
+import { PAGE_IDS } from '../src/page_ids.js';
 
 const sim = process.env.HULKFALL_SIM;
 const work = process.env.HULKFALL_WORK;
@@ -147,7 +148,7 @@ test('the scrubber, the event list, the keyboard and the address do what they sa
 
 test('a record that is damaged, does not parse, or is of another version, is a message on the page', async () => {
   const page = readFileSync(pagePath, 'utf8');
-  const held = /(id="hulkfall-record"[^>]*>)([^<]*)(<\/script>)/;
+  const held = new RegExp(`(id="${PAGE_IDS.record}"[^>]*>)([^<]*)(</script>)`);
   const text = gunzipSync(Buffer.from(page.match(held)[2], 'base64')).toString();
   const holding = (packed) => page.replace(held, (_, open, __, close) => open + packed.toString('base64') + close);
   const cases = [

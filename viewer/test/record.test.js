@@ -80,7 +80,8 @@ test('each debris gets its own track, its setup with its own kick, its creation 
   assert.equal(tracks[1].exited, 1.5);
   assert.equal(isLive(tracks[1], 1.4), true);
   assert.equal(isLive(tracks[1], 1.5), false);
-  assert.equal(frameAt(tracks[0], -1), -1);
+  assert.equal(frameAt(tracks[0], -1), null);
+  assert.equal(tracks[0].exited, null);  // it lives on
 });
 
 test('positions come back in metres and masses in kilograms, interpolated between frames', async () => {

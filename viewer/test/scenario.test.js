@@ -9,6 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, open } from './browser.js';
+import { PAGE_IDS } from '../src/page_ids.js';
 
 const sim = process.env.HULKFALL_SIM;
 const work = process.env.HULKFALL_WORK;
@@ -144,7 +145,7 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
   const { page } = await open(browser, pagePath);
   // Steps of a microsecond: the 2 000 debris's creations come at once, and
   // the million steps after them take minutes, far longer than the test
-  // waits (the module's shared clock, 2 ms a step, stays below 6000 s). No
+  // waits (the step total, 2 ms a step, stays below 6000 s). No
   // frame comes in that time. Every status the page shows is kept.
   await page.evaluate(() => {
     window.statuses = [];
@@ -171,7 +172,7 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
 
 test('a run is shown as it comes, playing on as it grows, and stays as far as it came when stopped', async () => {
   const { page, errors } = await open(browser, pagePath);
-  // 5 000 debris at steps of 10 µs: the module's shared clock reaches its
+  // 5 000 debris at steps of 10 µs: the step total reaches its
   // 6000 s after 120 000 steps, which take more than a minute here, and a
   // block of frames comes every few seconds.
   await page.evaluate(() => {
@@ -202,7 +203,7 @@ test('a run is shown as it comes, playing on as it grows, and stays as far as it
 
 test('a page without the program replays and says why it cannot run', async () => {
   const html = readFileSync(pagePath, 'utf8')
-    .replace(/<script[^>]*id="hulkfall-program(-loader)?"[^>]*>[^<]*<\/script>\n?/g, '');
+    .replace(new RegExp(`<script[^>]*id="(${PAGE_IDS.program}|${PAGE_IDS.programLoader})"[^>]*>[^<]*</script>\n?`, 'g'), '');
   const path = join(work, 'no_program.html');
   writeFileSync(path, html);
   const { page, errors } = await open(browser, path);

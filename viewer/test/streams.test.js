@@ -39,7 +39,7 @@ function track(streamFields) {
     atmos_map: 'flat', atmos_min: 0, atmos_max: 1, ...streamFields,
   };
   return {
-    index: 0, created: 0, exited: Infinity, stride: 8,
+    index: 0, created: 0, exited: null, stride: 8,
     setup: { streams: [stream], thrusters: [{ id: 1, tank: 1, direction: [0, 0, 3] }], tanks: [{ id: 1 }] },
     times: Float64Array.from([0, 1, 2]),
     values: Float32Array.from([0, 5, 0, 0, 0, 0, 1, 3, 0, 5, 0, 0, 0, 0, 1, 0, 0, 5, 0, 0, 0, 0, 1, 0]),

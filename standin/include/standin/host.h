@@ -8,13 +8,13 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "orbiter_api.h"
 #include "standin/call_log.h"
 #include "standin/host_observer.h"
+#include "standin/host_script.h"
 #include "standin/module_loader.h"
 #include "standin/vessel_views.h"
 
@@ -22,22 +22,6 @@ namespace standin {
 
 struct PhysicsSettings;
 class Simulation;
-
-// What tests and programs make the host answer or hold instead of its own
-// reckoning.
-class HostScript {
-public:
-    explicit HostScript(Simulation& simulation) : simulation_(simulation) {}
-    std::optional<int> date2IntAnswer;  // unset: the host's own conversion
-    // What the vessel reports when asked, until the physics or another
-    // script changes it. False for a vessel the host does not know.
-    bool report(OBJHANDLE vessel, bool groundContact, double airspeed);
-    // Puts the vessel at a position with a velocity; false as for report.
-    bool place(OBJHANDLE vessel, const Vec3& position, const Vec3& velocity);
-
-private:
-    Simulation& simulation_;
-};
 
 class Host {
 public:

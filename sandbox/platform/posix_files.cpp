@@ -1,0 +1,77 @@
+// Files and signals on POSIX systems: Linux, and WebAssembly's C library.
+#include "platform/platform.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sandbox::platform {
+
+int openInPlace(const std::string& path, bool create) {
+    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
+
+int createTemporary(const std::string& stem, const std::filesystem::path& destination,
+                    std::string* temporary) {
+    std::string pattern = stem + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return -1;
+    *temporary = pattern;
+    // The finished file gets the mode the destination has, or that a new
+    // file would get under the user's umask.
+    struct stat existing {};
+    mode_t mode;
+    if (::stat(destination.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return fd;
+}
+
+long writeSome(int descriptor, const char* data, std::size_t size) {
+    return static_cast<long>(::write(descriptor, data, size));
+}
+
+int closeDescriptor(int descriptor) { return ::close(descriptor); }
+
+bool isTerminal(int descriptor) { return ::isatty(descriptor) != 0; }
+
+bool isInteractive(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
+bool namesStandardOutput(const std::string& path) {
+    struct stat named {}, out {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(1, &out) == 0 && named.st_dev == out.st_dev &&
+           named.st_ino == out.st_ino;
+}
+
+void removeFile(const char* path) { ::unlink(path); }
+
+void writeToStandardError(std::string_view text) { (void)!::write(2, text.data(), text.size()); }
+
+void exitAtOnce(int code) { ::_exit(code); }
+
+void catchTerminatingSignals(void (*handler)(int)) {
+    std::signal(SIGINT, handler);
+    std::signal(SIGTERM, handler);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void keepCatching(int, void (*)(int)) {}  // a handler set by signal() stays
+
+void exitAsClosedPipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + 13);
+}
+
+}  // namespace sandbox::platform

@@ -1,0 +1,13 @@
+// The process in WebAssembly: the module is linked into the program, which
+// carries the add-on tree in its own file system at /.
+#include "platform/platform.h"
+
+namespace sandbox::platform {
+
+std::filesystem::path defaultAddonRoot() { return "/"; }
+
+const char* moduleSuffix() { return ".wasm"; }
+
+void prepareProcess() {}
+
+}  // namespace sandbox::platform

@@ -1,0 +1,102 @@
+#include "run_outputs.h"
+
+#include <filesystem>
+
+#include "page/replay_page.h"
+
+namespace fs = std::filesystem;
+
+namespace sandbox {
+
+bool RunOutputs::open(const Options& options, const AddonPaths& paths, std::string* error) {
+    std::vector<const FileOutput*> requested;
+    std::vector<std::string> named;
+    bool viewerNeeded = false;
+    std::optional<fs::path> scenario;
+    if (options.scenarioPath)
+        scenario = options.scenarioPath->empty() ? paths.defaultScenario : fs::path(*options.scenarioPath);
+    const auto read = addonInputs(paths, scenario);
+    for (const FileOutput& output : kFileOutputs) {
+        if (!(options.*output.path)) continue;
+        const std::string& path = *(options.*output.path);
+        if (path.empty()) {
+            *error = std::string(output.option) + ": no file named";
+            return false;
+        }
+        for (const auto& [input, what] : read)
+            if (!isStandardOutput(path) && sameFile(path, input.string())) {
+                *error = "'" + path + "' is " + what + " the run reads (" + output.option + ")";
+                return false;
+            }
+        requested.push_back(&output);
+        named.push_back(path);
+        viewerNeeded = viewerNeeded || output.needsViewer;
+        if (isStandardOutput(path)) {
+            if (options.json) {
+                *error = "--json and '" + path + "' both want standard output";
+                return false;
+            }
+            timelineShown_ = false;
+        }
+    }
+    if (!checkOutputPaths(named, error)) return false;
+    SinkInputs inputs{options.frameRate, {}};
+    // The page inlines the viewer the build made; a build without Node.js has none.
+    if (viewerNeeded && !readPageParts(paths, &inputs.page, error)) return false;
+    for (const FileOutput* output : requested) {
+        std::unique_ptr<Output> out = Output::open(*(options.*output->path), error);
+        if (!out) return false;
+        fileSinks_.push_back(output->makeSink(*out, inputs));
+        files_.push_back(std::move(out));
+    }
+    return true;
+}
+
+std::vector<Output*> RunOutputs::all() {
+    std::vector<Output*> outputs{standard_.get()};
+    for (const auto& file : files_) outputs.push_back(file.get());
+    return outputs;
+}
+
+bool RunOutputs::anyFailed() const {
+    if (standard_->failed()) return true;
+    for (const auto& file : files_)
+        if (file->failed()) return true;
+    return false;
+}
+
+RunOutputs::Committed RunOutputs::commit(std::string* error) {
+    const std::vector<Output*> outputs = all();
+    for (Output* output : outputs)
+        if (output->readerGone()) return Committed::ReaderGone;
+    for (Output* output : outputs)
+        if (!output->finish()) {
+            if (output->readerGone()) return Committed::ReaderGone;
+            *error = output->error();
+            return Committed::Failed;
+        }
+    for (Output* output : outputs)
+        if (!output->publish()) {
+            *error = output->error();
+            return Committed::Failed;
+        }
+    return Committed::Done;
+}
+
+RunOutputs::Committed RunOutputs::abandon(std::string* error) {
+    if (standard_->finish()) return Committed::Done;
+    if (standard_->readerGone()) return Committed::ReaderGone;
+    *error = standard_->error();
+    return Committed::Failed;
+}
+
+RunOutputs::Committed writeStandardOutput(const std::string& text, std::string* error) {
+    std::unique_ptr<Output> out = Output::standardOutput();
+    out->write(text);
+    if (out->commit()) return RunOutputs::Committed::Done;
+    if (out->readerGone()) return RunOutputs::Committed::ReaderGone;
+    *error = out->error();
+    return RunOutputs::Committed::Failed;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,51 @@
+// The outputs a run writes, as the options ask: standard output, which the
+// timeline or the JSON lines take unless a file output does, and each file
+// with its sink. All are checked and opened before anything runs, and none
+// is put in place until every one is whole.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon_tree.h"
+#include "options.h"
+#include "output_file.h"
+#include "run_events.h"
+
+namespace sandbox {
+
+class RunOutputs {
+public:
+    // False, with a message, for an output that cannot be written or would
+    // overwrite a file the run reads.
+    bool open(const Options& options, const AddonPaths& paths, std::string* error);
+
+    Output& standard() { return *standard_; }
+    // Whether standard output shows the timeline (or the JSON lines).
+    bool timelineShown() const { return timelineShown_; }
+    const std::vector<std::unique_ptr<RunSink>>& fileSinks() const { return fileSinks_; }
+    // True once any output failed: the run has nowhere left to go.
+    bool anyFailed() const;
+
+    // How putting the outputs in place went.
+    enum class Committed { Done, ReaderGone, Failed };
+    // Every output finished, then each put in place; on Failed, *error.
+    Committed commit(std::string* error);
+    // After an interrupted run: what was said on standard output stays
+    // said, and no file takes the unfinished run.
+    Committed abandon(std::string* error);
+
+private:
+    std::vector<Output*> all();
+
+    std::unique_ptr<Output> standard_ = Output::standardOutput();
+    bool timelineShown_ = true;
+    std::vector<std::unique_ptr<Output>> files_;
+    std::vector<std::unique_ptr<RunSink>> fileSinks_;
+};
+
+// Writes text to standard output: help, the version.
+RunOutputs::Committed writeStandardOutput(const std::string& text, std::string* error);
+
+}  // namespace sandbox
