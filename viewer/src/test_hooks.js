@@ -1,0 +1,40 @@
+// window.hulkfall: what the page's tests and benchmarks ask of the run
+// shown and do to it. Nothing on the page reads it.
+import { stateAt } from './record.js';
+
+export function exposeTestHooks(view, { playback, recordText, savedPage, runScenario }) {
+  const { scene, charts, tracks } = view;
+  performance.measure('ready');  // since the page was opened
+  window.hulkfall = {
+    ready: true,
+    error: null,
+    debrisCount: tracks.length,
+    endTime: view.end,
+    time: () => view.time,
+    setTime: (t) => view.setTime(t),
+    playing: () => view.playing,
+    reachedEnd: () => view.reachedEnd,
+    running: () => view.running,
+    play: () => view.play(),
+    pause: () => view.pause(),
+    setSpeed: (exponent) => { view.ui.speed.value = exponent; view.setSpeed(exponent); },
+    selected: () => view.selected?.name ?? null,
+    select: (name) => view.select(name),
+    setShown: (name, shown) => { view.ui.layerBoxes[name].checked = shown; view.dirty = true; },
+    liveDebris: () => view.liveTracks().map((t) => t.name),
+    particleCounts: () => scene.particleCounts(),
+    debrisDrawn: () => scene.debrisDrawn(),
+    canvasPoints: () => view.liveTracks().map((t) => scene.canvasPoint(stateAt(t, view.time).position)),
+    drawCalls: () => scene.drawCalls(),
+    // For each chart, its title and how many values its data series hold.
+    charts: () => charts.plots.map((plot) => ({
+      title: plot.series.length && plot.root.querySelector('.u-title')?.textContent,
+      values: plot.data.slice(1).reduce((sum, series) => sum + series.filter((v) => v !== null).length, 0),
+    })),
+    frameCosts: () => playback.frameCosts(),
+    // The scenario panel: run the values (option to text), wait for the run.
+    runScenario,
+    recordText,
+    savedPage,
+  };
+}

@@ -1,0 +1,169 @@
+// One run on the page: its scene, charts and panels, and where the view
+// stands (the time, the selected debris, playing or not, the speed). The
+// animation loop (playback.js), the input (input.js), the address
+// (address.js) and the test hooks (test_hooks.js) work through it.
+import { isLive, stateAt } from './record.js';
+import { Scene } from './scene.js';
+import { Charts } from './charts.js';
+import { eventList, fillInfo } from './panels.js';
+import { LAYERS } from './layout.js';
+import { element } from './dom.js';
+
+// The end of a run in words.
+const ENDINGS = {
+  running: 'still running in this page',
+  ended_in_page: 'ended in this page before its end',
+  all_removed: 'every debris removed',
+  time_limit: 'the time limit reached',
+  stopped: 'stopped: an output could not be written',
+  interrupted: 'interrupted',
+};
+
+export class View {
+  // loaded: what the record reader gives. A run whose record has no end yet
+  // ends, for now, where its frames end, for the reason given (running, or
+  // ended in this page). Throws when WebGL cannot start.
+  constructor(ui, loaded, { unfinished = 'running', onSpeed = () => {} } = {}) {
+    this.ui = ui;
+    this.loaded = loaded;
+    const { record, tracks, frameTimes } = loaded;
+    this.record = record;
+    this.tracks = tracks;
+    this.endReason = record.end?.reason ?? unfinished;
+    this.end = record.end?.time ?? (frameTimes.length ? frameTimes[frameTimes.length - 1] : 0);
+    this.frameStep = 1 / record.frame_rate;
+    this.byName = new Map(tracks.map((t) => [t.name, t]));
+    this.time = 0;
+    this.playing = false;
+    this.reachedEnd = false;  // playing paused itself at the end
+    this.speed = 1;
+    this.selected = null;
+    this.dirty = true;
+    this.onSpeed = onSpeed;
+
+    performance.mark('scene');
+    this.scene = new Scene(ui.canvas, loaded);
+    performance.measure('scene', 'scene');
+    ui.scrubber.max = this.end;
+    // A run not yet ended has no count of its own: those not yet removed.
+    const left = record.end?.remaining ?? tracks.filter((t) => t.exited === null).length;
+    ui.run.textContent = `scenario: ${record.scenario}; seed ${record.seed}; module ${record.module} ` +
+      `(date "${record.module_date}", version ${record.module_version}). ` +
+      `${this.endReason === 'running' ? 'So far' : 'Ended at'} ${this.end.toFixed(2)} s: ` +
+      `${ENDINGS[this.endReason] ?? this.endReason}, ${left} of ${tracks.length} debris left.`;
+    ui.warningsTitle.hidden = record.warnings.length === 0;
+    for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
+    for (const t of tracks) element('option', { value: t.name }, ui.names);
+
+    performance.mark('charts');
+    this.charts = new Charts(ui.charts, loaded, () => this.time);
+    performance.measure('charts', 'charts');
+    this.eventsShown = eventList(ui.events, record.events, (e) => {
+      this.select(e.vessel);
+      this.setTime(e.time);
+      this.pause();
+    });
+  }
+
+  get running() { return this.endReason === 'running'; }
+
+  setTime(t) {
+    this.time = Math.min(Math.max(Number(t) || 0, 0), this.end);
+    this.dirty = true;
+  }
+
+  // By name; a name no debris has selects none.
+  select(name) {
+    this.selected = this.byName.get(name) ?? null;
+    this.ui.pick.value = this.selected ? this.selected.name : '';
+    this.charts.show(this.selected);
+    this.eventsShown.show(this.selected);
+    this.dirty = true;
+  }
+
+  play() {
+    if (this.time >= this.end) this.time = 0;
+    this.playing = true;
+    this.reachedEnd = false;
+    this.ui.play.textContent = 'Pause';
+  }
+
+  pause() {
+    this.playing = false;
+    this.reachedEnd = false;
+    this.ui.play.textContent = 'Play';
+  }
+
+  setSpeed(exponent) {
+    this.onSpeed(Number(exponent));
+    this.speed = Math.pow(10, Number(exponent));
+    this.ui.speedText.textContent = `${this.speed.toFixed(this.speed < 1 ? 2 : 1)}×`;
+  }
+
+  shownLayers() {
+    return Object.fromEntries(LAYERS.map((name) => [name, this.ui.layerBoxes[name].checked]));
+  }
+
+  liveTracks() {
+    return this.tracks.filter((t) => isLive(t, this.time));
+  }
+
+  // The debris drawn nearest to a point of the page, within a few pixels.
+  debrisAt(clientX, clientY) {
+    const canvas = this.ui.canvas;
+    const box = canvas.getBoundingClientRect();
+    const scale = canvas.width / box.width;
+    const x = (clientX - box.left) * scale, y = (clientY - box.top) * scale;
+    let best = null, bestDistance = 12 * scale;
+    for (const t of this.liveTracks()) {
+      const point = this.scene.canvasPoint(stateAt(t, this.time).position);
+      if (!point) continue;
+      const distance = Math.hypot(point.x - x, point.y - y);
+      if (distance < bestDistance) { best = t; bestDistance = distance; }
+    }
+    return best;
+  }
+
+  // Where the view is, to be kept across a show: playing counts as playing
+  // when the view paused itself at the run's end so far.
+  state() {
+    return { time: this.time, selected: this.selected?.name ?? null, playing: this.playing || this.reachedEnd };
+  }
+
+  restore(state) {
+    this.setTime(state.time);
+    if (state.selected) this.select(state.selected);
+    if (state.playing) {
+      this.playing = true;
+      this.ui.play.textContent = 'Pause';
+    }
+  }
+
+  resize() {
+    const box = this.ui.canvas.parentElement.getBoundingClientRect();
+    this.scene.resize(box.width, box.height);
+    this.dirty = true;
+  }
+
+  // The scene and the panels at the view's time.
+  refresh() {
+    const { ui, scene, tracks, time } = this;
+    scene.update(time, this.selected, ui.rideBox.checked, this.shownLayers());
+    const updated = performance.now();
+    ui.clock.textContent = `${time.toFixed(2)} s`;
+    ui.scrubber.value = time;
+    ui.overlay.textContent = `${this.liveTracks().length} of ${tracks.length} debris live · ` +
+      `grid cells of ${scene.gridCell} m` + (scene.linesThinned ? ` · paths and kicks of ${scene.linesThinned}` : '');
+    this.eventsShown.markPast(time);
+    fillInfo(ui.info, this.loaded, this.selected, time);
+    this.charts.moveCursor();
+    this.dirty = false;
+    return updated;
+  }
+
+  close() {
+    this.charts.destroy();
+    this.scene.dispose();
+    this.ui.app.remove();
+  }
+}
