@@ -177,7 +177,7 @@ public:
 };
 
 // Any time: the count of all vessels in the simulation, the caller included.
-OAPIFUNC unsigned int oapiGetVesselCount();
+OAPIFUNC DWORD oapiGetVesselCount();
 // Asks for a vessel's removal. The host defers it until the calling callback
 // returns (instance and handle stay valid till then) and accepts a repeated
 // request; it then calls the module's ovcExit. Focus, if the vessel had it,

@@ -4,5 +4,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ binutils libcli11-dev nlohmann-json3-dev l
   emscripten)
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev util-linux valgrind clang libclang-rt-14-dev chromium)
 # The Windows flavour: cross compilers for both widths, zlib for them, and
-# Wine to run the 64-bit one.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev wine64)
+# Wine to run the 64-bit one; for modules in the simulator's Microsoft ABI,
+# clang with lld-link and the LLVM tools, and Wine's Microsoft-compatible C
+# runtime headers and import libraries.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev wine64 clang lld llvm libwine-dev)

@@ -3,8 +3,10 @@
 # suite (with memcheck runs), the WebAssembly suite under Node.js, the
 # Linux suite in a Release build without the replay page's viewer, the
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers (their corpora replayed, then
-# bounded sessions), then the Windows suite (64-bit under Wine, 32-bit built
-# and inspected). Fails loudly, naming each failing test.
+# bounded sessions), then the Windows suites: the module in the simulator's
+# Microsoft ABI under Wine, through the stand-in Orbiter.exe; the module
+# built by mingw-w64 like the host library, 64-bit under Wine and 32-bit
+# built and inspected. Fails loudly, naming each failing test.
 #
 # Each suite writes JUnit XML to build/<preset>/junit.xml; the script ends
 # with a line per suite: passed, failed and skipped counts, and its time.
@@ -56,6 +58,7 @@ suite no-viewer
 suite sanitize
 suite fuzz
 if [ $windows = 1 ]; then
+  suite windows-msvc-x86_64
   suite windows-x86_64
   suite windows-i686
 else

@@ -38,17 +38,20 @@ TEST_F(HostMisuseTest, CallbacksOnManyInstancesInterleavedInAnyOrder) {
     std::mt19937 random(testSeed());
     host.addPlainVessel("user");
     std::vector<OBJHANDLE> debris = createDebris(*this, 50);
-    std::vector<VESSEL2*> instances;
-    for (OBJHANDLE d : debris) instances.push_back(host.instance(d));
-    std::uniform_int_distribution<std::size_t> pick(0, instances.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, debris.size() - 1);
     double postSteps = 0;
     for (int call = 0; call < 5000; ++call) {
-        VESSEL2* vessel = instances[pick(random)];
+        const OBJHANDLE vessel = debris[pick(random)];
+        bool called = false;
         switch (call % 3) {
-        case 0: vessel->clbkPreStep(call, 0.5, 0); break;
-        case 1: vessel->clbkPostStep(call, 0.5, 0); postSteps += 0.5; break;
-        default: vessel->clbkPostCreation(); break;
+        case 0: called = host.callOutOfTurn(vessel, standin::Operation::clbkPreStep, call, 0.5, 0); break;
+        case 1:
+            called = host.callOutOfTurn(vessel, standin::Operation::clbkPostStep, call, 0.5, 0);
+            postSteps += 0.5;
+            break;
+        default: called = host.callOutOfTurn(vessel, standin::Operation::clbkPostCreation); break;
         }
+        ASSERT_TRUE(called) << "call " << call;
     }
     ASSERT_LT(postSteps, 6000);  // the step total has not run out: nobody asked to go
     EXPECT_TRUE(host.log().textsOf(standin::Operation::oapiDeleteVessel).empty());

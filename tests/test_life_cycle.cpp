@@ -222,9 +222,8 @@ TEST_P(StepArgumentTest, OnlyThePostStepLengthAdvancesTheSharedClock) {
     const StepArguments& c = GetParam();
     host.addPlainVessel("user");
     OBJHANDLE debris = create("debris");
-    VESSEL2& instance = *host.instance(debris);
-    instance.clbkPreStep(c.pre[0], c.pre[1], c.pre[2]);
-    instance.clbkPostStep(c.post[0], c.post[1], c.post[2]);
+    ASSERT_TRUE(host.callOutOfTurn(debris, standin::Operation::clbkPreStep, c.pre[0], c.pre[1], c.pre[2]));
+    ASSERT_TRUE(host.callOutOfTurn(debris, standin::Operation::clbkPostStep, c.post[0], c.post[1], c.post[2]));
     host.step(0);
     EXPECT_EQ(gone(debris), c.removed);
 }

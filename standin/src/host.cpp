@@ -53,6 +53,10 @@ VESSEL2* Host::instance(OBJHANDLE handle) const {
     const std::uint32_t slot = simulation_->liveSlot(handle);
     return slot == kNoIndex ? nullptr : simulation_->instanceAt(slot);
 }
+bool Host::callOutOfTurn(OBJHANDLE handle, Operation callback, double simTime, double stepLength, double mjd) {
+    const std::uint32_t slot = simulation_->liveSlot(handle);
+    return slot != kNoIndex && simulation_->callOutOfTurn(slot, callback, simTime, stepLength, mjd);
+}
 unsigned int Host::vesselCount() const { return simulation_->vesselCount(); }
 std::vector<OBJHANDLE> Host::vessels() const { return simulation_->vessels(); }
 

@@ -1,9 +1,13 @@
 #include "standin/module_loader.h"
 
 #include "module_exports.h"
+#include "platform/bridge_connection.h"
 #include "platform/module_library.h"
 
 namespace standin {
+
+const StandinHostFunctions& hostFunctions();  // bridge_functions.cpp
+
 namespace {
 
 template <typename Function>
@@ -16,6 +20,7 @@ bool resolve(HINSTANCE handle, const char* name, Function* function) {
 }  // namespace
 
 std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::string* error) {
+    platform::connectBridge(hostFunctions());
     std::string why;
     const auto started = std::chrono::steady_clock::now();
     HINSTANCE handle = platform::openModule(path, &why);

@@ -43,7 +43,7 @@ int dateAsNumber(const char* date) {
 }  // namespace
 
 // Read at every step by each debris: the count alone, from the step state.
-unsigned int oapiGetVesselCount() {
+DWORD oapiGetVesselCount() {
     Simulation& simulation = boundSimulation();
     if (simulation.log().on())
         simulation.log().add({simulation.current(), Direction::ModuleToHost, Operation::oapiGetVesselCount, {}});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bound_simulation.h"
+#include "instance_calls.h"
 #include "standin/host_script.h"
 #include "standin/crash_guard.h"
 #include "physics.h"
@@ -60,6 +61,7 @@ std::uint32_t Simulation::newVessel(const std::string& name) {
         state_.bodies.emplace_back();
         state_.reports.emplace_back();
         state_.instances.push_back(nullptr);
+        state_.bridged.push_back(nullptr);
         if (slot % kSlotsPerChunk == 0)
             chunks_.push_back(std::make_unique<HostVessel[]>(kSlotsPerChunk));
     }
@@ -95,12 +97,13 @@ OBJHANDLE Simulation::createVessel(LoadedModule& module, const std::string& name
     // Every class the host drives is built on VESSEL2.
     VESSEL2* vessel2 = static_cast<VESSEL2*>(instance);
     state_.instances[slot] = vessel2;
+    const StandinBridgedCallbacks* bridged = state_.bridged[slot];
 
     if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkSetClassCaps, {}});
-    dispatch(slot, "clbkSetClassCaps", [&] { vessel2->clbkSetClassCaps(config); });
+    dispatch(slot, "clbkSetClassCaps", [&] { callSetClassCaps(vessel2, bridged, config); });
     if (slots_.live(slot)) {
         if (log_.on()) log_.add({handle, Direction::HostToModule, Operation::clbkPostCreation, {}});
-        dispatch(slot, "clbkPostCreation", [&] { vessel2->clbkPostCreation(); });
+        dispatch(slot, "clbkPostCreation", [&] { callPostCreation(vessel2, bridged); });
     }
     const OBJHANDLE created = slots_.live(slot) ? handle : nullptr;
     purge();
@@ -122,13 +125,13 @@ void Simulation::destroyVessel(OBJHANDLE handle) {
 void Simulation::step(double stepLength) {
     simTime_ += stepLength;
     mjd_ += stepLength / 86400;
-    callEach(Operation::clbkPreStep, [&](VESSEL2& instance) {
-        instance.clbkPreStep(simTime_, stepLength, mjd_);
+    callEach(Operation::clbkPreStep, [&](VESSEL2* instance, const StandinBridgedCallbacks* bridged) {
+        callPreStep(instance, bridged, simTime_, stepLength, mjd_);
     });
     if (physics_) advanceAll(state_, stepLength, *physics_);
-    callEach(Operation::clbkPostStep, [&](VESSEL2& instance) {
+    callEach(Operation::clbkPostStep, [&](VESSEL2* instance, const StandinBridgedCallbacks* bridged) {
         postStepLengthSum_ += stepLength;
-        instance.clbkPostStep(simTime_, stepLength, mjd_);
+        callPostStep(instance, bridged, simTime_, stepLength, mjd_);
     });
     purge();
 }
@@ -144,7 +147,8 @@ void Simulation::callEach(Operation operation, Callback&& callback) {
         if (!instance) continue;
         if (log_.on())
             log_.add({vesselAt(slot).handle, Direction::HostToModule, operation, {simTime_}});
-        dispatch(slot, operationName(operation), [&] { callback(*instance); });
+        const StandinBridgedCallbacks* bridged = state_.bridged[slot];
+        dispatch(slot, operationName(operation), [&] { callback(instance, bridged); });
     }
     --walking_;
 }
@@ -205,6 +209,7 @@ void Simulation::finishRemovals() {
                 vessel.module->ovcExit(instance);
             }
             state_.instances[slot] = nullptr;
+            state_.bridged[slot] = nullptr;
         }
     }
 }
@@ -260,6 +265,37 @@ bool Simulation::describeCall(const void* owner, const char** module, const char
         if (running.module) *module = running.module->path().c_str();
     }
     return true;
+}
+
+void Simulation::constructVessel2(OBJHANDLE vessel, int flightModel, const StandinBridgedCallbacks* bridged) {
+    if (log_.on())
+        log_.add({vessel, Direction::ModuleToHost, Operation::VESSEL2, {Name{describe(vessel)}, flightModel}});
+    const std::uint32_t slot = liveSlot(vessel);
+    if (slot != kNoIndex && slot == current_) state_.bridged[slot] = bridged;
+}
+
+void Simulation::noteDefaultBody(const char* callback) {
+    if (log_.on()) log_.add({current(), Direction::HostToModule, Operation::DefaultBody, {Name{callback}}});
+}
+
+bool Simulation::callOutOfTurn(std::uint32_t slot, Operation callback, double simTime, double stepLength,
+                               double mjd) {
+    VESSEL2* instance = state_.instances[slot];
+    const StandinBridgedCallbacks* bridged = state_.bridged[slot];
+    if (!instance) return false;
+    switch (callback) {
+    case Operation::clbkPostCreation:
+        dispatch(slot, "clbkPostCreation", [&] { callPostCreation(instance, bridged); });
+        return true;
+    case Operation::clbkPreStep:
+        dispatch(slot, "clbkPreStep", [&] { callPreStep(instance, bridged, simTime, stepLength, mjd); });
+        return true;
+    case Operation::clbkPostStep:
+        dispatch(slot, "clbkPostStep", [&] { callPostStep(instance, bridged, simTime, stepLength, mjd); });
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace standin

@@ -125,7 +125,18 @@ public:
     const Body& bodyAt(std::uint32_t slot) const { return state_.bodies[slot]; }
     Report& reportAt(std::uint32_t slot) { return state_.reports[slot]; }
     const Report& reportAt(std::uint32_t slot) const { return state_.reports[slot]; }
-    VESSEL2* instanceAt(std::uint32_t slot) const { return state_.instances[slot]; }
+    // Null as well for an instance a bridge constructed: the host library's
+    // own C++ cannot call it.
+    VESSEL2* instanceAt(std::uint32_t slot) const {
+        return state_.bridged[slot] ? nullptr : state_.instances[slot];
+    }
+    // From VESSEL2's constructor, the host's own or a bridge's: logged, and
+    // for a bridge's, how the vessel's callbacks are called from now on.
+    void constructVessel2(OBJHANDLE vessel, int flightModel, const StandinBridgedCallbacks* bridged);
+    // From a default callback body, for the vessel whose callback runs.
+    void noteDefaultBody(const char* callback);
+    // Host::callOutOfTurn.
+    bool callOutOfTurn(std::uint32_t slot, Operation callback, double simTime, double stepLength, double mjd);
     // The vessel whose callback is running; null between callbacks.
     OBJHANDLE current() { return current_ == kNoIndex ? nullptr : vesselAt(current_).handle; }
 

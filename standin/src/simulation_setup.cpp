@@ -244,6 +244,7 @@ void Simulation::freeVessel(std::uint32_t slot) {
     body = Body{};
     state_.reports[slot] = Report{};
     state_.instances[slot] = nullptr;
+    state_.bridged[slot] = nullptr;
     slots_.release(slot);
 }
 

@@ -11,6 +11,7 @@
 #include "standin/vessel_views.h"
 
 class VESSEL2;
+struct StandinBridgedCallbacks;
 
 namespace standin {
 
@@ -52,6 +53,9 @@ struct StepState {
     std::vector<Body> bodies;          // by slot
     std::vector<Report> reports;       // by slot
     std::vector<VESSEL2*> instances;   // by slot; null for a vessel no module runs, or once gone
+    // By slot: how to call an instance a bridge constructed, in its module's
+    // C++ ABI; null where the host calls it in its own.
+    std::vector<const StandinBridgedCallbacks*> bridged;
     std::vector<std::uint32_t> order;  // occupied slots in creation order
     std::vector<ThrusterState> thrusters;
     std::vector<TankState> tanks;

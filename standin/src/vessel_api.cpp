@@ -32,12 +32,7 @@ std::uint32_t logged(OBJHANDLE object, Operation operation) {
 }
 
 // A default body reached, logged for the vessel whose callback is running.
-void noteDefault(const char* callback) {
-    Simulation& simulation = boundSimulation();
-    if (simulation.log().on())
-        simulation.log().add({simulation.current(), Direction::HostToModule, Operation::DefaultBody,
-                        {Name{callback}}});
-}
+void noteDefault(const char* callback) { boundSimulation().noteDefaultBody(callback); }
 
 }  // namespace
 
@@ -177,10 +172,7 @@ double VESSEL::GetAirspeed() const {
 }
 
 VESSEL2::VESSEL2(OBJHANDLE vessel, int flightModel) : VESSEL(vessel, flightModel) {
-    Simulation& simulation = boundSimulation();
-    if (simulation.log().on())
-        simulation.log().add({vessel, Direction::ModuleToHost, Operation::VESSEL2,
-                        {Name{simulation.describe(vessel)}, flightModel}});
+    boundSimulation().constructVessel2(vessel, flightModel, nullptr);
 }
 
 // Default bodies: the host's behaviour for a class that does not override.

@@ -15,8 +15,11 @@ struct ExitCall {
     HINSTANCE instance;
 };
 
+// Plain C, so that modules built in either C++ ABI call the same functions.
 // Calls beyond the room kept are counted but not kept.
+extern "C" {
 EXIT_CALLS_API void recordExitCall(const char* function, HINSTANCE instance);
 EXIT_CALLS_API std::size_t exitCallCount();
 EXIT_CALLS_API ExitCall exitCall(std::size_t index);
 EXIT_CALLS_API void clearExitCalls();
+}

@@ -70,8 +70,18 @@ public:
     const VesselEntry* findByName(const std::string& name) const;
     bool state(OBJHANDLE handle, VesselState* state) const;
     bool motion(OBJHANDLE handle, VesselMotion* motion) const;
-    // What the module's ovcInit returned for it.
+    // What the module's ovcInit returned for it; null as well for an
+    // instance built in another C++ ABI than the host library's (through a
+    // bridge, standin/bridge.h), which this library's own C++ cannot call.
     VESSEL2* instance(OBJHANDLE handle) const;
+    // Calls one callback of the vessel out of the host's own order, in the
+    // C++ ABI its module was built in: clbkPostCreation, or clbkPreStep or
+    // clbkPostStep with the given arguments. For tests of what a module
+    // makes of calls a host would not make; nothing is logged or summed for
+    // the call itself. False for any other operation, and for a vessel no
+    // module runs.
+    bool callOutOfTurn(OBJHANDLE handle, Operation callback, double simTime = 0, double stepLength = 0,
+                       double mjd = 0);
     unsigned int vesselCount() const;
     std::vector<OBJHANDLE> vessels() const;  // those in the simulation, in creation order
 
