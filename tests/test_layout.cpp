@@ -36,6 +36,7 @@ const Layer kLayers[] = {
     {"module", {"module", "vessel", "host"}},
     {"standin/include", {"standin/include", "host"}},
     {"standin/src", {"standin/src", "standin/include", "host"}},
+    {"standin/bridge", {"standin/bridge", "standin/include", "host"}},
     {"sandbox", {"sandbox", "standin/include", "host"}},
 };
 
