@@ -225,6 +225,54 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"},
                       FullCase{"--seed 1 --record /dev/full", "", "/dev/full: No space left on device"}));
 
+// A standard stream the program is started without never becomes an
+// output's: the files hold what they should, and what was meant for the
+// closed stream fails as a write to it would.
+struct ClosedStreamCase {
+    const char* name;
+    const char* arguments;     // in the scratch folder, where a.csv holds "old"
+    const char* redirections;  // the shell's; 1 and 2 go to out and err unless closed here
+    int exitCode;
+    const char* csv;           // how a.csv must begin afterwards
+    const char* record;        // how r.jsonl must begin, if the run writes it
+    const char* err;           // what standard error must hold, if it is open
+};
+
+void PrintTo(const ClosedStreamCase& c, std::ostream* out) { *out << c.arguments << " " << c.redirections; }
+
+class ClosedStreamTest : public ::testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(ClosedStreamTest, NeverBecomesAnOutputs) {
+    const ClosedStreamCase& c = GetParam();
+    const fs::path folder = scratchFolder();
+    { std::ofstream(folder / "a.csv") << "old\n"; }
+    const std::string command = "cd " + folder.string() + " && " + std::string(HULKFALL_SIM) + " " +
+                                c.arguments + " " + c.redirections;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_TRUE(startsWith(slurp(folder / "a.csv"), c.csv)) << slurp(folder / "a.csv").substr(0, 200);
+    if (*c.record) {
+        EXPECT_TRUE(startsWith(slurp(folder / "r.jsonl"), c.record)) << slurp(folder / "r.jsonl").substr(0, 200);
+    }
+    if (*c.err) {
+        EXPECT_NE(slurp(folder / "err").find(c.err), std::string::npos) << slurp(folder / "err");
+    }
+    EXPECT_TRUE(strayFiles(folder, {"a.csv", "r.jsonl", "out", "err"}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ClosedStreamTest,
+    ::testing::Values(
+        ClosedStreamCase{"Output", "--seed 1 -n 2 --csv a.csv", ">&- 2>err", 1, "old\n", "",
+                         "hulkfall-sim: standard output: Bad file descriptor"},
+        ClosedStreamCase{"OutputWithTheRecord", "--seed 1 -n 2 --csv a.csv --record r.jsonl --quiet", ">&- 2>err", 1,
+                         "old\n", "", "standard output: Bad file descriptor"},
+        // The seed line goes to standard error when the CSV is on standard output.
+        ClosedStreamCase{"Error", "--seed 1 -n 2 --csv - --record r.jsonl", ">out 2>&-", 0, "old\n",
+                         "{\"format\":\"hulkfall-run-record\"", ""}),
+    [](const ::testing::TestParamInfo<ClosedStreamCase>& info) { return std::string(info.param.name); });
+
 // Starts the sandbox directly, so that a signal reaches it and not a shell,
 // with its standard output going to a file.
 pid_t spawnSandbox(std::vector<std::string> arguments, const std::string& stdoutTo = "/dev/null") {

@@ -13,6 +13,7 @@ std::filesystem::path defaultAddonRoot() {
 const char* moduleSuffix() { return ".so"; }
 
 void prepareProcess() {
+    holdClosedStandardDescriptors();
     // The host's tables grow by doubling; from a megabyte up each is mapped
     // on its own, so that the room a table leaves when it grows goes back to
     // the system instead of staying resident in the heap.

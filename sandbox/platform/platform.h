@@ -24,6 +24,11 @@ const char* moduleSuffix();
 void prepareProcess();
 
 // Files and descriptors.
+// POSIX builds, at start (prepareProcess): a standard descriptor (0-2) the
+// program was started without is opened on /dev/null, so that no output
+// file takes its number and the timeline never lands in a CSV; writes
+// through writeSome to standard output or error then still fail (EBADF).
+void holdClosedStandardDescriptors();
 // Opens an existing FIFO or device (or makes a plain file) for writing in place.
 int openInPlace(const std::string& path, bool create);
 // A new file "<stem>.<something>" made exclusively, with the permissions

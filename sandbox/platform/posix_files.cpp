@@ -1,6 +1,7 @@
 // Files and signals on POSIX systems: Linux, and WebAssembly's C library.
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -9,6 +10,24 @@
 #include <unistd.h>
 
 namespace sandbox::platform {
+
+namespace {
+// The standard descriptors the program was started without.
+bool g_startedClosed[3] = {};
+}  // namespace
+
+void holdClosedStandardDescriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        g_startedClosed[descriptor] = true;
+        // open() takes the lowest free number: this one, as the lower ones are held.
+        const int held = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != descriptor) {
+            ::dup2(held, descriptor);
+            ::close(held);
+        }
+    }
+}
 
 int openInPlace(const std::string& path, bool create) {
     return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
@@ -36,6 +55,12 @@ int createTemporary(const std::string& stem, const std::filesystem::path& destin
 }
 
 long writeSome(int descriptor, const char* data, std::size_t size) {
+    // What goes to a standard stream the program was started without fails
+    // as it would have, though /dev/null holds its place.
+    if (descriptor >= 1 && descriptor <= 2 && g_startedClosed[descriptor]) {
+        errno = EBADF;
+        return -1;
+    }
     return static_cast<long>(::write(descriptor, data, size));
 }
 
