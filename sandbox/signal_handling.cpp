@@ -12,7 +12,7 @@ constexpr int kMaxTemporaries = 16;
 constexpr std::size_t kMaxPathLength = 4096;
 char g_temporaries[kMaxTemporaries][kMaxPathLength];
 volatile std::sig_atomic_t g_progressShown = 0;
-volatile std::sig_atomic_t g_interruptingSignal = 0;  // the first SIGINT or SIGTERM
+volatile std::sig_atomic_t g_interruptingSignal = 0;  // the first SIGINT, SIGTERM or SIGHUP
 
 // The first signal asks the run to end at its next step; a second ends the
 // program at once.

@@ -1,6 +1,6 @@
 // The process's signals, and the temporary files a signal must not leave.
 //
-// The first SIGINT or SIGTERM asks the run to end at its next step
+// The first SIGINT, SIGTERM or SIGHUP asks the run to end at its next step
 // (interruptingSignal() then names it); a second removes every temporary
 // file and exits with 128 plus the signal at once. A closed pipe shows as a
 // failed write rather than killing the program.

@@ -50,7 +50,7 @@ void writeToStandardError(std::string_view text);
 [[noreturn]] void exitAtOnce(int code);
 
 // Signals.
-// SIGINT and SIGTERM go to the handler; a closed pipe shows as a failed
+// SIGINT and SIGTERM (and SIGHUP where there is one) go to the handler; a closed pipe shows as a failed
 // write (EPIPE) rather than killing the program.
 void catchTerminatingSignals(void (*handler)(int));
 // Called from the handler: where the platform resets a handler at each

@@ -88,6 +88,9 @@ void exitAtOnce(int code) { ::_exit(code); }
 void catchTerminatingSignals(void (*handler)(int)) {
     std::signal(SIGINT, handler);
     std::signal(SIGTERM, handler);
+    // A terminal that hangs up ends the run as SIGTERM does, its outputs
+    // kept as they were and no temporary left.
+    std::signal(SIGHUP, handler);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
