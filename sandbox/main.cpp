@@ -33,7 +33,7 @@ namespace {
 constexpr int kFailure = 1, kUsage = 2;
 
 int complain(int code, const std::string& message) {
-    std::fprintf(stderr, "hulkfall-sim: %s\n", message.c_str());
+    std::fprintf(stderr, "hulkfall-sim: %s\n", validUtf8(message).c_str());
     return code;
 }
 

@@ -15,7 +15,9 @@
 #include "page/replay_page.h"
 #include "record/packing.h"
 #include "record/record_frames.h"
+#include "record/run_json.h"
 #include "sinks/run_record.h"
+#include "text_format.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -398,6 +400,31 @@ TEST(RunRecordTest, FramesSayOnlyWhatChangedInBlocksThatFollowOn) {
         EXPECT_EQ(last.motion[4], -1235);
     }
     EXPECT_EQ(samplesOfFirst, 12u);  // frames 0 to 10, and the burn
+}
+
+// Text from outside reaches the text outputs and the JSON ones alike: each
+// maximal subpart of what is not well-formed UTF-8 becomes one U+FFFD, and
+// nothing else changes.
+TEST(TextFormatTest, BytesOutsideWellFormedUtf8BecomeReplacementCharactersInTextAndJsonAlike) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string text, valid;
+    } cases[] = {
+        {"plain", "debris7", "debris7"},
+        {"wellFormed", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80"},
+        {"loneByte", "bad\xff.toml", "bad" + r + ".toml"},
+        {"continuationAlone", "a\x80" "b", "a" + r + "b"},
+        {"cutShort", "a\xE2\x82", "a" + r},
+        {"overlong", "\xC0\xAF", r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"beyondUnicode", "\xF4\x90\x80\x80", r + r + r + r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sandbox::validUtf8(c.text), c.valid);
+        EXPECT_EQ(sandbox::jsonText(nlohmann::json(c.text)), "\"" + c.valid + "\"");
+    }
 }
 
 }  // namespace

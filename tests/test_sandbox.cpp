@@ -733,6 +733,45 @@ TEST_F(AddonTreeTest, AMalformedMeshIsAWarningNamingFileAndLineAndTheRunGoesOn) 
     EXPECT_EQ(eventsNamed(jsonLines(runIn("--json").out), "end").at(0)["removed"], 1);
 }
 
+// Bytes that are not UTF-8 in a mesh's material and a scenario file's name
+// reach every output as U+FFFD, never raw, and stop nothing.
+TEST_F(AddonTreeTest, BytesThatAreNotUtf8ReachEveryOutputAsReplacementCharacters) {
+    write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Hulkfall\n");
+    std::string mesh = slurp(SHIPPED_MESH);
+    for (std::size_t at; (at = mesh.find("scorched_hull")) != std::string::npos;)
+        mesh.replace(at, 13, "scorched\xffhull");
+    write("Meshes/Hulkfall.msh", mesh);
+    const std::string scenario = (root / "bad\xfe.toml").string();
+    write("bad\xfe.toml", "[[debris]]\ncount = 1\nrelease = [0, 3, 0]\n");
+    const std::string replaced = "\xEF\xBF\xBD";
+    const std::string run = "--no-progress --seed 1 --root " + root.string() + " --scenario " + scenario + " ";
+    const auto clean = [&](const std::string& text) {
+        EXPECT_EQ(text.find('\xff'), std::string::npos);
+        EXPECT_EQ(text.find('\xfe'), std::string::npos);
+    };
+    const SandboxRun timeline = runSandbox(run);
+    ASSERT_EQ(timeline.exitCode, 0) << timeline.err;
+    clean(timeline.out);
+    EXPECT_NE(timeline.out.find("scenario " + root.string() + "/bad" + replaced + ".toml"), std::string::npos);
+    const SandboxRun json = runSandbox(run + "--json");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    clean(json.out);
+    EXPECT_EQ(jsonLines(json.out).at(0)["scenario"], scenario.substr(0, scenario.size() - 6) + replaced + ".toml");
+    const SandboxRun record = runSandbox(run + "--quiet --record " + (root / "r.jsonl").string());
+    ASSERT_EQ(record.exitCode, 0) << record.err;
+    const std::string recorded = slurp(root / "r.jsonl");
+    clean(recorded);
+    EXPECT_NE(recorded.find("scorched" + replaced + "hull"), std::string::npos);
+    if (VIEWER_BUILT) {
+        // The page's viewer and program, from the build's tree.
+        fs::copy(fs::path(HULKFALL_SIM).parent_path().parent_path() / "share", root / "share",
+                 fs::copy_options::recursive);
+        const SandboxRun page = runSandbox(run + "--quiet --html " + (root / "p.html").string());
+        EXPECT_EQ(page.exitCode, 0) << page.err;
+        EXPECT_TRUE(fs::exists(root / "p.html"));
+    }
+}
+
 TEST_F(AddonTreeTest, AMissingMeshIsOneWarningHoweverManyDebrisUseItAndTheRunGoesOn) {
     write("Config/Vessels/Hulkfall.cfg", "ClassName = Hulkfall\nModule = Hulkfall\n");
     const SandboxRun run = runSandbox("-n 4 --root " + root.string());

@@ -7,6 +7,7 @@
 #include "options.h"
 #include "page/page_ids.h"
 #include "record/packing.h"
+#include "record/run_json.h"
 #include "sinks/run_record.h"
 #include "standin/addon_files/bounded_file.h"
 
@@ -42,7 +43,7 @@ std::string panelOptionsJson() {
                            {"range", rangeText(*setting)}});
     }
     options.push_back({{"option", "--alone"}, {"flag", true}, {"help", settings::kAloneHelp}});
-    return options.dump();
+    return jsonText(options);
 }
 
 bool readViewer(const fs::path& path, std::string* script, std::string* error) {

@@ -4,6 +4,10 @@
 
 namespace sandbox {
 
+std::string jsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 using nlohmann::json;
 
 namespace {

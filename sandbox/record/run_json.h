@@ -8,6 +8,11 @@
 
 namespace sandbox {
 
+// The one way the sandbox writes a JSON value: on one line, with what is
+// not well-formed UTF-8 (a path, a name from an add-on file) written as
+// U+FFFD, as validUtf8 writes the text outputs.
+std::string jsonText(const nlohmann::json& value);
+
 nlohmann::json vectorJson(const VECTOR3& v);
 nlohmann::json toJson(const RunStarted& run);
 nlohmann::json toJson(const VesselCreated& event);

@@ -25,7 +25,7 @@ private:
         if (!quiet_) emit(object);
     }
     void emit(const nlohmann::json& object) {
-        out_.write(object.dump());
+        out_.write(jsonText(object));
         out_.endLine();
     }
     Output& out_;

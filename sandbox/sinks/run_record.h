@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output_file.h"
+#include "record/run_json.h"
 #include "run_events.h"
 
 namespace sandbox {
@@ -34,7 +35,7 @@ class RecordLines {
 public:
     virtual ~RecordLines() = default;
     virtual void text(std::string line) = 0;  // without its newline
-    void entry(const nlohmann::json& object) { text(object.dump()); }
+    void entry(const nlohmann::json& object) { text(jsonText(object)); }
     virtual void end() {}
 };
 

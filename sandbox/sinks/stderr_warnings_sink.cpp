@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "text_format.h"
+
 namespace sandbox {
 namespace {
 
 class StderrWarnings : public RunSink {
 public:
     void hostWarning(const HostWarning& warning) override {
-        std::fprintf(stderr, "hulkfall-sim: warning: %s\n", warning.text.c_str());
+        std::fprintf(stderr, "hulkfall-sim: warning: %s\n", validUtf8(warning.text).c_str());
     }
 };
 

@@ -161,7 +161,7 @@ private:
                       vessel.data());
     }
     void line(const std::string& text) {
-        out_.write(text);
+        out_.write(validUtf8(text));
         out_.endLine();
     }
     Output& out_;
