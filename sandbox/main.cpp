@@ -85,7 +85,11 @@ int main(int argc, char** argv) {
     Scenario scenario;
     if (!resolveScenario(options, paths, &scenario, &error)) return complain(kUsage, error);
     RunOutputs outputs;
-    if (!outputs.open(options, paths, &error)) return complain(kUsage, error);
+    switch (outputs.open(options, paths, &error)) {
+    case RunOutputs::Opened::Done: break;
+    case RunOutputs::Opened::Refused: return complain(kUsage, error);
+    case RunOutputs::Opened::Failed: return complain(kFailure, error);
+    }
     // Held, the load clock reads this at its load and moves only by the
     // creation schedule, so that a seed replays the run on any machine.
     const bool held = held_clock::canHold() && !options.wallClock;

@@ -76,7 +76,8 @@ std::unique_ptr<Output> Output::standardOutput() {
     return std::unique_ptr<Output>(new Output("standard output", 1, false));
 }
 
-std::unique_ptr<Output> Output::open(const std::string& path, std::string* error) {
+std::unique_ptr<Output> Output::open(const std::string& path, std::string* error, bool* bySystem) {
+    *bySystem = false;
     if (isStandardOutput(path)) return standardOutput();
     std::error_code ignored;
     const fs::file_status status = fs::status(path, ignored);
@@ -93,16 +94,32 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
         const int fd = platform::openInPlace(path, !fs::exists(status));
         if (fd < 0) {
             *error = describe(path, errno);
+            *bySystem = true;
             return nullptr;
         }
         return std::unique_ptr<Output>(new Output(path, fd, true));
     }
     // Through a symbolic link, the link stays and its target is replaced.
     const fs::path destination = followLinks(path);
+    if (fs::is_regular_file(status)) {
+        if (!platform::mayWrite(destination)) {
+            *error = describe(path, EACCES);
+            *bySystem = true;
+            return nullptr;
+        }
+        // Replaced, this name would get the new content and the others keep
+        // the old: refused, so that no name of the file is left behind.
+        if (fs::hard_link_count(destination, ignored) > 1) {
+            *error = path + ": has other names (hard links), which would keep the old content; "
+                            "write to another path";
+            return nullptr;
+        }
+    }
     std::string temporary;
     const int fd = createTemporaryBeside(destination, &temporary);
     if (fd < 0) {
         *error = describe(path, errno);
+        *bySystem = true;
         return nullptr;
     }
     registerTemporary(temporary);

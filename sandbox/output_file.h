@@ -17,8 +17,12 @@ namespace sandbox {
 
 class Output {
 public:
-    // Null, with "path: reason" in *error, when the path cannot be written.
-    static std::unique_ptr<Output> open(const std::string& path, std::string* error);
+    // Null, with "path: reason" in *error, when the path cannot be written:
+    // *bySystem true where the system refused it (no permission, no such
+    // folder), as it would refuse the shell; false where the path breaks the
+    // sandbox's own rules (a directory; a file with other names, which a
+    // replaced file would leave with the old content).
+    static std::unique_ptr<Output> open(const std::string& path, std::string* error, bool* bySystem);
     static std::unique_ptr<Output> standardOutput();
     ~Output();  // without a commit, removes the temporary file
     Output(const Output&) = delete;

@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace sandbox {
 
-bool RunOutputs::open(const Options& options, const AddonPaths& paths, std::string* error) {
+RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& paths, std::string* error) {
     std::vector<const FileOutput*> requested;
     std::vector<std::string> named;
     bool viewerNeeded = false;
@@ -21,12 +21,12 @@ bool RunOutputs::open(const Options& options, const AddonPaths& paths, std::stri
         const std::string& path = *(options.*output.path);
         if (path.empty()) {
             *error = std::string(output.option) + ": no file named";
-            return false;
+            return Opened::Refused;
         }
         for (const auto& [input, what] : read)
             if (!isStandardOutput(path) && sameFile(path, input.string())) {
                 *error = "'" + path + "' is " + what + " the run reads (" + output.option + ")";
-                return false;
+                return Opened::Refused;
             }
         requested.push_back(&output);
         named.push_back(path);
@@ -34,22 +34,23 @@ bool RunOutputs::open(const Options& options, const AddonPaths& paths, std::stri
         if (isStandardOutput(path)) {
             if (options.json) {
                 *error = "--json and '" + path + "' both want standard output";
-                return false;
+                return Opened::Refused;
             }
             timelineShown_ = false;
         }
     }
-    if (!checkOutputPaths(named, error)) return false;
+    if (!checkOutputPaths(named, error)) return Opened::Refused;
     SinkInputs inputs{options.frameRate, {}};
     // The page inlines the viewer the build made; a build without Node.js has none.
-    if (viewerNeeded && !readPageParts(paths, &inputs.page, error)) return false;
+    if (viewerNeeded && !readPageParts(paths, &inputs.page, error)) return Opened::Refused;
     for (const FileOutput* output : requested) {
-        std::unique_ptr<Output> out = Output::open(*(options.*output->path), error);
-        if (!out) return false;
+        bool bySystem = false;
+        std::unique_ptr<Output> out = Output::open(*(options.*output->path), error, &bySystem);
+        if (!out) return bySystem ? Opened::Failed : Opened::Refused;
         fileSinks_.push_back(output->makeSink(*out, inputs));
         files_.push_back(std::move(out));
     }
-    return true;
+    return Opened::Done;
 }
 
 std::vector<Output*> RunOutputs::all() {

@@ -17,9 +17,12 @@ namespace sandbox {
 
 class RunOutputs {
 public:
-    // False, with a message, for an output that cannot be written or would
-    // overwrite a file the run reads.
-    bool open(const Options& options, const AddonPaths& paths, std::string* error);
+    // Refused, with a message, for an output the sandbox's rules forbid (a
+    // directory, two outputs on one file, a file the run reads); Failed for
+    // one the system will not let it write (Permission denied, no such
+    // folder), as the shell would fail.
+    enum class Opened { Done, Refused, Failed };
+    Opened open(const Options& options, const AddonPaths& paths, std::string* error);
 
     Output& standard() { return *standard_; }
     // Whether standard output shows the timeline (or the JSON lines).

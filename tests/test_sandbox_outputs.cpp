@@ -128,13 +128,15 @@ struct UsageCase {
     std::string (*arguments)(const fs::path& folder);
     const char* message;
     bool needsViewer = false;
+    int exitCode = 2;  // 1 where the system refuses, as it would refuse the shell
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 
 class OutputUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
-// Refused before anything runs: exit 2, one line, nothing written. The
+// Refused before anything runs: one line, nothing written; exit 2 for the
+// sandbox's own rules, 1 for the system's refusal. The
 // folder holds a scenario and an add-on tree's class configuration, which
 // the run would read.
 TEST_P(OutputUsageTest, IsRefusedBeforeTheRun) {
@@ -148,7 +150,7 @@ TEST_P(OutputUsageTest, IsRefusedBeforeTheRun) {
     fs::create_directories(folder / "tree" / "Config" / "Vessels");
     std::ofstream(folder / "tree" / "Config" / "Vessels" / "Hulkfall.cfg") << "ClassName = Hulkfall\n";
     const SandboxRun run = runSandbox(GetParam().arguments(folder));
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "name the same file"},
         UsageCase{"PageInAFolderThatIsNot",
                   [](const fs::path& f) { return "--html " + (f / "none" / "page.html").string(); },
-                  "page.html", true},
+                  "page.html: No such file or directory", true, 1},
         UsageCase{"TheScenarioItReads",
                   [](const fs::path& f) { return "--scenario " + (f / "s.toml").string() + " --csv " + (f / "s.toml").string(); },
                   "is the scenario the run reads (--csv)"},
@@ -195,6 +197,79 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& f) { return "--root " + (f / "dir").string() + " --html " + (f / "page.html").string(); },
                   "--html is not available"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// A file the run replaces keeps what its user set, or is not replaced:
+// what the user may not write is refused as the shell refuses it, a
+// replaced file keeps its mode, owner and group, and a file with other
+// names is refused, since a replaced name would part from the others.
+// Run as root, the refusal is tried as the unprivileged user nobody.
+struct KeptFileCase {
+    const char* name;
+    mode_t mode;
+    bool ownedByNobody;      // the file's owner and group: nobody's, or the runner's
+    bool runAsNobody;        // as root, the run itself is nobody's
+    bool secondName;         // the file has a hard link, h2
+    int whoRuns;             // 0: anyone; 1: root only; -1: anyone but root
+    int exitCode;
+    const char* message;     // on standard error, when refused
+};
+
+void PrintTo(const KeptFileCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptFileTest : public ::testing::TestWithParam<KeptFileCase> {};
+
+TEST_P(KeptFileTest, KeepsWhatTheUserSet) {
+    const KeptFileCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    if ((c.ownedByNobody || c.runAsNobody || c.whoRuns > 0) && !root)
+        GTEST_SKIP() << "this case is root's, who may give files to another user";
+    if (c.whoRuns < 0 && root) GTEST_SKIP() << "root may write any file; the case above runs as nobody";
+    const fs::path folder = scratchFolder();
+    fs::permissions(folder, fs::perms::all);  // nobody may make its temporary file here
+    const fs::path file = folder / "h1.csv";
+    { std::ofstream(file) << "old\n"; }
+    if (c.secondName) fs::create_hard_link(file, folder / "h2.csv");
+    constexpr uid_t kNobody = 65534;
+    if (c.ownedByNobody) {
+        ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::string as = c.runAsNobody && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = as + HULKFALL_SIM + " --seed 1 -n 2 --quiet --csv " + file.string() + " >" +
+                                (folder / "out").string() + " 2>" + (folder / "err").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << slurp(folder / "err");
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(startsWith(slurp(file), kCsvHeader));
+    } else {
+        EXPECT_EQ(slurp(file), "old\n");
+        EXPECT_NE(slurp(folder / "err").find(c.message), std::string::npos) << slurp(folder / "err");
+    }
+    if (c.secondName) {
+        EXPECT_EQ(slurp(folder / "h2.csv"), slurp(file));
+    }
+    EXPECT_TRUE(strayFiles(folder, {"h1.csv", "h2.csv", "out", "err"}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptFileTest,
+    ::testing::Values(
+        KeptFileCase{"ReadOnlyIsRefused", 0444, true, true, false, 1, 1, "h1.csv: Permission denied"},
+        KeptFileCase{"ReadOnlyOfYourOwnIsRefused", 0444, false, false, false, -1, 1, "h1.csv: Permission denied"},
+        // As `echo x > ro.csv` does for root.
+        KeptFileCase{"RootWritesAReadOnlyFile", 0444, false, false, false, 1, 0, ""},
+        KeptFileCase{"ModeOwnerAndGroupStay", 0640, true, false, false, 1, 0, ""},
+        KeptFileCase{"ModeStays", 0600, false, false, false, 0, 0, ""},
+        KeptFileCase{"ASecondNameIsRefused", 0644, false, false, true, 0, 2, "has other names (hard links)"}),
+    [](const ::testing::TestParamInfo<KeptFileCase>& info) { return std::string(info.param.name); });
 
 struct FullCase {
     const char* arguments;

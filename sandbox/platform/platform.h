@@ -31,6 +31,9 @@ void prepareProcess();
 void holdClosedStandardDescriptors();
 // Opens an existing FIFO or device (or makes a plain file) for writing in place.
 int openInPlace(const std::string& path, bool create);
+// True when the user may write the existing file at the path, as the shell
+// asks before it writes through a redirection.
+bool mayWrite(const std::filesystem::path& path);
 // A new file "<stem>.<something>" made exclusively, with the permissions
 // the destination has or a new file would get; its name in *temporary.
 int createTemporary(const std::string& stem, const std::filesystem::path& destination,

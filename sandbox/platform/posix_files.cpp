@@ -33,6 +33,8 @@ int openInPlace(const std::string& path, bool create) {
     return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
 }
 
+bool mayWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
 int createTemporary(const std::string& stem, const std::filesystem::path& destination,
                     std::string* temporary) {
     std::string pattern = stem + ".XXXXXX";
@@ -40,10 +42,13 @@ int createTemporary(const std::string& stem, const std::filesystem::path& destin
     if (fd < 0) return -1;
     *temporary = pattern;
     // The finished file gets the mode the destination has, or that a new
-    // file would get under the user's umask.
+    // file would get under the user's umask, and the destination's owner and
+    // group where the user may give them (root may; others may keep a group
+    // they are in).
     struct stat existing {};
     mode_t mode;
     if (::stat(destination.c_str(), &existing) == 0) {
+        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -16,6 +16,8 @@ int openInPlace(const std::string& path, bool create) {
     return ::open(path.c_str(), O_WRONLY | O_BINARY | (create ? O_CREAT : 0), 0666);
 }
 
+bool mayWrite(const std::filesystem::path& path) { return ::_waccess(path.c_str(), 2) == 0; }
+
 int createTemporary(const std::string& stem, const std::filesystem::path&, std::string* temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = stem + "." + std::to_string(_getpid()) + "." + std::to_string(attempt) + ".tmp";
