@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "page/replay_page.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +16,11 @@ RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& pa
     std::optional<fs::path> scenario;
     if (options.scenarioPath)
         scenario = options.scenarioPath->empty() ? paths.defaultScenario : fs::path(*options.scenarioPath);
-    const auto read = addonInputs(paths, scenario);
+    auto read = addonInputs(paths, scenario);
+    for (const fs::path& file : platform::programFiles())
+        read.push_back({file, "a file of the running program: its executable or a library it loaded"});
+    if (options.scenarioPath && *options.scenarioPath == "-")
+        read.push_back({platform::standardInputFile(), "standard input, which the scenario was read from"});
     for (const FileOutput& output : kFileOutputs) {
         if (!(options.*output.path)) continue;
         const std::string& path = *(options.*output.path);
@@ -25,7 +30,7 @@ RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& pa
         }
         for (const auto& [input, what] : read)
             if (!isStandardOutput(path) && sameFile(path, input.string())) {
-                *error = "'" + path + "' is " + what + " the run reads (" + output.option + ")";
+                *error = "'" + path + "' is " + what + " (" + output.option + ")";
                 return Opened::Refused;
             }
         requested.push_back(&output);

@@ -12,5 +12,24 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package manager at work (an unattended upgrade, a second set-up)
+# holds its locks: wait for it, up to five minutes, instead of failing.
+apt_get() {
+  local waited=0 errors
+  errors=$(mktemp)
+  until $sudo apt-get -o DPkg::Lock::Timeout=300 "$@" 2>"$errors"; do
+    if grep -q "Could not get lock" "$errors" && [ $waited -lt 300 ]; then
+      [ $waited -eq 0 ] && echo "waiting for another package manager to finish (up to 5 minutes)"
+      sleep 5
+      waited=$((waited + 5))
+    else
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -44,7 +44,7 @@ run --seed 1 -n 2 --csv -
 run --csv "$(native "$scratch/dir")"
 [ $status -eq 2 ] && grep -q 'is a directory' <<<"$err" || fail "a directory: exit $status, '$err'"
 run --csv "$(native "$scratch/none/t.csv")"
-[ $status -eq 2 ] && grep -q 't.csv' <<<"$err" || fail "a missing folder: exit $status, '$err'"
+[ $status -eq 1 ] && grep -q 't.csv' <<<"$err" || fail "a missing folder (the system refuses it: exit 1): exit $status, '$err'"
 [ ! -e "$scratch/none" ] || fail "a missing folder was made"
 
 [ $failures -eq 0 ] && echo "ok: the sandbox's outputs as written by ${runner[*]:-the program itself}"

@@ -288,8 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"--seed -1", "not within [0, 4294967295]"},
         BadOption{"--seed 4294967296", "not within"},
         BadOption{"--step 1e-6 --time-limit 1e7", "more than the bound of 1000000000"},
-        BadOption{"--scenario --debris 3", "excludes"},
-        BadOption{"--plot /nonexistent/dir/plot.svg", "/nonexistent/dir/plot.svg: No such file"}));
+        BadOption{"--scenario --debris 3", "excludes"}));
 
 // An option given last without its value says what it needs.
 TEST(SandboxConventionsTest, AnOptionWithoutItsValueSaysWhatItNeeds) {

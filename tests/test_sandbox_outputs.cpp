@@ -185,12 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PageInAFolderThatIsNot",
                   [](const fs::path& f) { return "--html " + (f / "none" / "page.html").string(); },
                   "page.html: No such file or directory", true, 1},
+        // The system's refusal, as the shell's for a redirection: exit 1.
+        UsageCase{"PlotInAFolderThatIsNot",
+                  [](const fs::path&) { return std::string("--plot /nonexistent/dir/plot.svg"); },
+                  "/nonexistent/dir/plot.svg: No such file", false, 1},
         UsageCase{"TheScenarioItReads",
                   [](const fs::path& f) { return "--scenario " + (f / "s.toml").string() + " --csv " + (f / "s.toml").string(); },
                   "is the scenario the run reads (--csv)"},
         UsageCase{"TheClassConfigurationItReads",
                   [](const fs::path& f) { return "--root " + (f / "tree").string() + " --record " + (f / "tree/Config/Vessels/Hulkfall.cfg").string(); },
                   "is the class configuration the run reads (--record)"},
+        UsageCase{"TheProgramItself", [](const fs::path&) { return std::string("--csv ") + HULKFALL_SIM; },
+                  "is a file of the running program: its executable or a library it loaded (--csv)"},
+        UsageCase{"ALibraryTheProgramLoaded",
+                  [](const fs::path&) {
+                      return "--plot " + (fs::path(HULKFALL_SIM).parent_path().parent_path() / "standin" /
+                                          "libstandin_host.so").string();
+                  },
+                  "is a file of the running program: its executable or a library it loaded (--plot)"},
+        UsageCase{"TheStandardInputTheScenarioCameFrom",
+                  [](const fs::path& f) { return "--scenario - --csv " + (f / "s.toml").string() + " < " + (f / "s.toml").string(); },
+                  "is standard input, which the scenario was read from (--csv)"},
         UsageCase{"AnEmptyPath", [](const fs::path&) { return std::string("--plot ''"); },
                   "--plot: no file named"},
         UsageCase{"PageWithoutTheViewer",

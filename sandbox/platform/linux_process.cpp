@@ -3,6 +3,10 @@
 
 #include <malloc.h>
 
+#include <fstream>
+#include <set>
+#include <string>
+
 namespace sandbox::platform {
 
 // The program sits in <root>/bin, in the build tree as in an installed one.
@@ -11,6 +15,22 @@ std::filesystem::path defaultAddonRoot() {
 }
 
 const char* moduleSuffix() { return ".so"; }
+
+std::vector<std::filesystem::path> programFiles() {
+    std::vector<std::filesystem::path> files{"/proc/self/exe"};
+    // Each mapping's line ends in the file it maps, if any: "... /usr/lib/x.so".
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> seen;
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.find(" /");
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash + 1);
+        if (seen.insert(file).second) files.emplace_back(file);
+    }
+    return files;
+}
+
+std::filesystem::path standardInputFile() { return "/proc/self/fd/0"; }
 
 void prepareProcess() {
     holdClosedStandardDescriptors();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sandbox::platform {
 
@@ -22,6 +23,12 @@ std::filesystem::path defaultAddonRoot();
 const char* moduleSuffix();
 // Tunes the process before any work: the allocator, where it can be.
 void prepareProcess();
+// The files the running program is made of: its executable and every
+// library it has loaded (the module among them, once loaded); none where
+// the platform does not tell.
+std::vector<std::filesystem::path> programFiles();
+// A path that names the file standard input reads, or empty.
+std::filesystem::path standardInputFile();
 
 // Files and descriptors.
 // POSIX builds, at start (prepareProcess): a standard descriptor (0-2) the

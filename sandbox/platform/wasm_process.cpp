@@ -10,4 +10,9 @@ const char* moduleSuffix() { return ".wasm"; }
 
 void prepareProcess() {}
 
+// The program is one file the sandbox cannot write over from inside.
+std::vector<std::filesystem::path> programFiles() { return {}; }
+
+std::filesystem::path standardInputFile() { return {}; }
+
 }  // namespace sandbox::platform
