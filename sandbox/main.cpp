@@ -37,6 +37,12 @@ int complain(int code, const std::string& message) {
     return code;
 }
 
+// Each file output the run did not put in place, and why.
+void tellUnwritten(const RunOutputs& outputs, const std::string& why) {
+    for (const std::string& fate : outputs.fatesOfUnwritten(why))
+        std::fprintf(stderr, "hulkfall-sim: %s\n", validUtf8(fate).c_str());
+}
+
 int exitCodeOf(RunOutputs::Committed committed, const std::string& error) {
     switch (committed) {
     case RunOutputs::Committed::Done: return 0;
@@ -104,13 +110,20 @@ int main(int argc, char** argv) {
         if (!loadAddon(host, paths, &addon, &error)) return complain(kFailure, error);
     }
     RunSummary summary;
-    if (!runSession(host, addon, scenario, options, outputs, held, progress, &summary, &error))
-        return complain(kFailure, error);
+    if (!runSession(host, addon, scenario, options, outputs, held, progress, &summary, &error)) {
+        complain(kFailure, error);
+        tellUnwritten(outputs, "the run failed");
+        return kFailure;
+    }
     if (const int signal = interruptingSignal()) {
         if (outputs.abandon(&error) == RunOutputs::Committed::Failed) complain(kFailure, error);
+        tellUnwritten(outputs, "the run was interrupted");
         return 128 + signal;
     }
     const int code = exitCodeOf(outputs.commit(&error), error);
-    if (code == 0) warnAfterRun(summary);
+    if (code == 0)
+        warnAfterRun(summary);
+    else
+        tellUnwritten(outputs, "another output failed");
     return code;
 }

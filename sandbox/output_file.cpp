@@ -130,6 +130,12 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
     return output;
 }
 
+std::string Output::fateUnpublished() const {
+    if (committed_) return path_ + " was written";
+    if (temporary_.empty()) return path_ + " was written in part";
+    return path_ + " was not written; the path is as it was";
+}
+
 Output::~Output() {
     if (ownsDescriptor_ && descriptor_ >= 0) platform::closeDescriptor(descriptor_);
     if (!temporary_.empty() && !committed_) {

@@ -34,6 +34,7 @@ public:
     // pipe), what is buffered goes out now.
     void endLine();
     bool failed() const { return errorNumber_ != 0; }
+    bool committed() const { return committed_; }
     // The reader of a pipe went away: not an error worth a message.
     bool readerGone() const;
     bool isTerminal() const;
@@ -45,6 +46,9 @@ public:
     bool finish();
     bool publish();
     bool commit();  // finish(), then publish()
+    // What became of the path when the output was not put in place: left
+    // as it was, or, written in place (a FIFO, a device), written in part.
+    std::string fateUnpublished() const;
 
 private:
     Output(std::string path, int descriptor, bool ownsDescriptor);

@@ -54,6 +54,7 @@ RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& pa
         if (!out) return bySystem ? Opened::Failed : Opened::Refused;
         fileSinks_.push_back(output->makeSink(*out, inputs));
         files_.push_back(std::move(out));
+        fileOptions_.push_back(output->option);
     }
     return Opened::Done;
 }
@@ -87,6 +88,14 @@ RunOutputs::Committed RunOutputs::commit(std::string* error) {
             return Committed::Failed;
         }
     return Committed::Done;
+}
+
+std::vector<std::string> RunOutputs::fatesOfUnwritten(const std::string& why) const {
+    std::vector<std::string> fates;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (!files_[i]->committed() && !files_[i]->failed())
+            fates.push_back(std::string(fileOptions_[i]) + " " + files_[i]->fateUnpublished() + " (" + why + ")");
+    return fates;
 }
 
 RunOutputs::Committed RunOutputs::abandon(std::string* error) {

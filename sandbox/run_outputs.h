@@ -38,6 +38,10 @@ public:
     // After an interrupted run: what was said on standard output stays
     // said, and no file takes the unfinished run.
     Committed abandon(std::string* error);
+    // After a run that was interrupted or failed: a line for each file
+    // output not put in place ("--csv a.csv was not written; ..."), and
+    // why, but for the one whose failure was already told.
+    std::vector<std::string> fatesOfUnwritten(const std::string& why) const;
 
 private:
     std::vector<Output*> all();
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<Output> standard_ = Output::standardOutput();
     bool timelineShown_ = true;
     std::vector<std::unique_ptr<Output>> files_;
+    std::vector<const char*> fileOptions_;  // each file output's option, as files_
     std::vector<std::unique_ptr<RunSink>> fileSinks_;
 };
 

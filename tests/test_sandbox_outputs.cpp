@@ -365,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Starts the sandbox directly, so that a signal reaches it and not a shell,
 // with its standard output going to a file.
-pid_t spawnSandbox(std::vector<std::string> arguments, const std::string& stdoutTo = "/dev/null") {
+pid_t spawnSandbox(std::vector<std::string> arguments, const std::string& stdoutTo = "/dev/null",
+                   const std::string& stderrTo = "") {
     arguments.insert(arguments.begin(), HULKFALL_SIM);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -373,6 +374,8 @@ pid_t spawnSandbox(std::vector<std::string> arguments, const std::string& stdout
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, stdoutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!stderrTo.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, stderrTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     posix_spawn(&pid, HULKFALL_SIM, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -401,8 +404,10 @@ TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
     fs::create_directories(folder / "elsewhere");
     std::ofstream(folder / "elsewhere" / "t.csv") << "kept\n";
     fs::create_symlink("elsewhere/t.csv", folder / "link.csv");
+    const std::string errors = folder.string() + ".err";
     const pid_t pid = spawnSandbox({"--wall-clock", "-n", "30", "--spacing-ms", "1000", "--time-limit", "1", "--csv",
-                                    (folder / "link.csv").string(), "--plot", (folder / "p.svg").string()});
+                                    (folder / "link.csv").string(), "--plot", (folder / "p.svg").string()},
+                                   "/dev/null", errors);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitForTemporary(folder / "elsewhere", {"t.csv"}, pid)) << "the run ended first";
     ASSERT_TRUE(waitForTemporary(folder, {"elsewhere", "link.csv"}, pid)) << "the run ended first";
@@ -415,6 +420,11 @@ TEST_P(InterruptTest, RemovesTheTemporaryFilesAndExitsWithTheSignalsCode) {
     EXPECT_EQ(strayFiles(folder, {"elsewhere", "link.csv"}), std::vector<std::string>{});
     EXPECT_EQ(strayFiles(folder / "elsewhere", {"t.csv"}), std::vector<std::string>{});
     EXPECT_EQ(slurp(folder / "elsewhere" / "t.csv"), "kept\n");
+    // Standard error tells what became of each output.
+    const std::string told = slurp(errors);
+    for (const std::string& output : {"--csv " + (folder / "link.csv").string(), "--plot " + (folder / "p.svg").string()})
+        EXPECT_NE(told.find("hulkfall-sim: " + output + " was not written; the path is as it was (the run was interrupted)\n"),
+                  std::string::npos) << told;
 }
 
 // Interrupted while it makes its debris, the run still says what it said
