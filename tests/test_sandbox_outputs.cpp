@@ -315,6 +315,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"},
                       FullCase{"--seed 1 --record /dev/full", "", "/dev/full: No space left on device"}));
 
+// A run killed outright leaves its temporary file; the next run that writes
+// the same path removes it, and only the files of processes that are gone.
+TEST(SandboxOutputTest, ALaterRunRemovesTheTemporaryFilesOfRunsThatAreGone) {
+    const fs::path folder = scratchFolder();
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string ofGone = ".a.csv." + std::to_string(gone) + ".Ab12Cd";
+    const std::string ofLiving = ".a.csv." + std::to_string(getpid()) + ".Ef34Gh";  // this test's: alive
+    for (const std::string& name : {ofGone, ofLiving, std::string(".b.csv.1.Ij56Kl")})
+        std::ofstream(folder / name) << "left\n";
+    const SandboxRun run = runSandbox("--seed 1 -n 1 --quiet --csv " + (folder / "a.csv").string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(folder / ofGone));
+    EXPECT_TRUE(fs::exists(folder / ofLiving));
+    EXPECT_TRUE(fs::exists(folder / ".b.csv.1.Ij56Kl"));  // another path's: not this run's to judge
+    EXPECT_TRUE(startsWith(slurp(folder / "a.csv"), kCsvHeader));
+}
+
 // A standard stream the program is started without never becomes an
 // output's: the files hold what they should, and what was meant for the
 // closed stream fails as a write to it would.

@@ -41,8 +41,10 @@ int openInPlace(const std::string& path, bool create);
 // True when the user may write the existing file at the path, as the shell
 // asks before it writes through a redirection.
 bool mayWrite(const std::filesystem::path& path);
-// A new file "<stem>.<something>" made exclusively, with the permissions
-// the destination has or a new file would get; its name in *temporary.
+// A new file "<stem>.<process id>.<something>" made exclusively, with the
+// permissions the destination has or a new file would get; its name in
+// *temporary. On POSIX systems, such files of processes that are gone (a
+// run killed outright) are removed first.
 int createTemporary(const std::string& stem, const std::filesystem::path& destination,
                     std::string* temporary);
 long writeSome(int descriptor, const char* data, std::size_t size);

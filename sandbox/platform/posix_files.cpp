@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +36,35 @@ int openInPlace(const std::string& path, bool create) {
 
 bool mayWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+namespace {
+
+// Removes "<stem>.<pid>.XXXXXX" files whose process is gone: what a run
+// killed outright (SIGKILL, a power cut) left beside the same path.
+void removeTemporariesOfDeadRuns(const std::string& stem) {
+    const std::filesystem::path stemPath(stem);
+    const std::string prefix = stemPath.filename().string() + ".";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(stemPath.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());  // "<pid>.XXXXXX"
+        const std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 6 ||
+            rest.find_first_not_of("0123456789") != dot)
+            continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) ::unlink(entry.path().c_str());
+    }
+}
+
+}  // namespace
+
 int createTemporary(const std::string& stem, const std::filesystem::path& destination,
                     std::string* temporary) {
-    std::string pattern = stem + ".XXXXXX";
+    removeTemporariesOfDeadRuns(stem);
+    // The process id in the name tells a later run whether its writer lives.
+    std::string pattern = stem + "." + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return -1;
     *temporary = pattern;
