@@ -51,12 +51,12 @@ bool loadAddon(standin::Host& host, const AddonPaths& paths, LoadedAddon* addon,
 std::vector<std::pair<fs::path, std::string>> addonInputs(const AddonPaths& paths,
                                                          const std::optional<fs::path>& scenario) {
     std::vector<std::pair<fs::path, std::string>> inputs = {
-        {paths.classConfig, "the class configuration the run reads"},
-        {paths.viewerScript, "the viewer's script the run reads"},
-        {paths.webProgram, "the page's WebAssembly program the run reads"}};
-    if (scenario) inputs.push_back({*scenario, "the scenario the run reads"});
+        {paths.classConfig, "the class configuration"},
+        {paths.viewerScript, "the viewer's script"},
+        {paths.webProgram, "the page's WebAssembly program"}};
+    if (scenario) inputs.push_back({*scenario, "the scenario"});
     // The module and the meshes it may ask for.
-    for (const auto& [folder, what] : {std::pair{paths.modules, "a module the run reads"}, std::pair{paths.meshes, "a mesh the run reads"}}) {
+    for (const auto& [folder, what] : {std::pair{paths.modules, "a module"}, std::pair{paths.meshes, "a mesh"}}) {
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(folder, ignored))
             if (entry.is_regular_file(ignored)) inputs.push_back({entry.path(), what});

@@ -131,7 +131,6 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
 }
 
 std::string Output::fateUnpublished() const {
-    if (committed_) return path_ + " was written";
     if (temporary_.empty()) return path_ + " was written in part";
     return path_ + " was not written; the path is as it was";
 }

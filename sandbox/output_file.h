@@ -46,8 +46,8 @@ public:
     bool finish();
     bool publish();
     bool commit();  // finish(), then publish()
-    // What became of the path when the output was not put in place: left
-    // as it was, or, written in place (a FIFO, a device), written in part.
+    // What became of the path of an output not put in place: left as it
+    // was, or, written in place (a FIFO, a device), written in part.
     std::string fateUnpublished() const;
 
 private:

@@ -16,7 +16,8 @@ RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& pa
     std::optional<fs::path> scenario;
     if (options.scenarioPath)
         scenario = options.scenarioPath->empty() ? paths.defaultScenario : fs::path(*options.scenarioPath);
-    auto read = addonInputs(paths, scenario);
+    std::vector<std::pair<fs::path, std::string>> read;
+    for (auto& [file, what] : addonInputs(paths, scenario)) read.push_back({file, what + " the run reads"});
     for (const fs::path& file : platform::programFiles())
         read.push_back({file, "a file of the running program: its executable or a library it loaded"});
     if (options.scenarioPath && *options.scenarioPath == "-")

@@ -62,8 +62,9 @@ void writeToStandardError(std::string_view text);
 [[noreturn]] void exitAtOnce(int code);
 
 // Signals.
-// SIGINT and SIGTERM (and SIGHUP where there is one) go to the handler; a closed pipe shows as a failed
-// write (EPIPE) rather than killing the program.
+// SIGINT and SIGTERM (and SIGHUP where there is one) go to the handler; a
+// closed pipe shows as a failed write (EPIPE) rather than killing the
+// program.
 void catchTerminatingSignals(void (*handler)(int));
 // Called from the handler: where the platform resets a handler at each
 // delivery, sets it again.

@@ -1,7 +1,7 @@
 // The host's side of a bridge (standin/bridge.h): each call a module makes
 // through the bridge reaches the same members and functions as a call from
 // a module built in the host library's own ABI, on a view of the vessel.
-#include "standin/bridge.h"
+#include "bridge_functions.h"
 
 #include "bound_simulation.h"
 #include "simulation.h"

@@ -1,13 +1,11 @@
 #include "standin/module_loader.h"
 
+#include "bridge_functions.h"
 #include "module_exports.h"
 #include "platform/bridge_connection.h"
 #include "platform/module_library.h"
 
 namespace standin {
-
-const StandinHostFunctions& hostFunctions();  // bridge_functions.cpp
-
 namespace {
 
 template <typename Function>
