@@ -43,18 +43,9 @@ void tellUnwritten(const RunOutputs& outputs, const std::string& why) {
         std::fprintf(stderr, "hulkfall-sim: %s\n", validUtf8(fate).c_str());
 }
 
-int exitCodeOf(RunOutputs::Committed committed, const std::string& error) {
-    switch (committed) {
-    case RunOutputs::Committed::Done: return 0;
-    case RunOutputs::Committed::ReaderGone: exitForClosedPipe();
-    case RunOutputs::Committed::Failed: break;
-    }
-    return complain(kFailure, error);
-}
-
 int printText(const std::string& text) {
     std::string error;
-    return exitCodeOf(writeStandardOutput(text, &error), error);
+    return writeStandardOutput(text, &error) ? 0 : complain(kFailure, error);
 }
 
 int printVersion(standin::Host& host, const AddonPaths& paths) {
@@ -95,6 +86,10 @@ int main(int argc, char** argv) {
     case RunOutputs::Opened::Done: break;
     case RunOutputs::Opened::Refused: return complain(kUsage, error);
     case RunOutputs::Opened::Failed: return complain(kFailure, error);
+    case RunOutputs::Opened::Interrupted:
+        complain(kFailure, error);
+        tellUnwritten(outputs, "the run was interrupted");
+        return 128 + interruptingSignal();
     }
     // Held, the load clock reads this at its load and moves only by the
     // creation schedule, so that a seed replays the run on any machine.
@@ -116,14 +111,15 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     if (const int signal = interruptingSignal()) {
-        if (outputs.abandon(&error) == RunOutputs::Committed::Failed) complain(kFailure, error);
+        if (!outputs.abandon(&error)) complain(kFailure, error);
         tellUnwritten(outputs, "the run was interrupted");
         return 128 + signal;
     }
-    const int code = exitCodeOf(outputs.commit(&error), error);
-    if (code == 0)
-        warnAfterRun(summary);
-    else
+    if (!outputs.commit(&error)) {
+        complain(kFailure, error);
         tellUnwritten(outputs, "another output failed");
-    return code;
+        return kFailure;
+    }
+    warnAfterRun(summary);
+    return 0;
 }

@@ -20,7 +20,9 @@ int createTemporaryBeside(const fs::path& destination, std::string* temporary) {
 }
 
 std::string describe(const std::string& path, int errorNumber) {
-    return path + ": " + std::strerror(errorNumber);
+    std::string text = path + ": " + std::strerror(errorNumber);
+    if (errorNumber == EPIPE) text += " (its reader went away)";
+    return text;
 }
 
 // Where a path leads through however many symbolic links, whether or not
@@ -91,9 +93,10 @@ std::unique_ptr<Output> Output::open(const std::string& path, std::string* error
         fs::is_regular_file(status) || status.type() == fs::file_type::not_found;
     if (!replaceable) {
         // A FIFO, a device, or a link to one.
-        const int fd = platform::openInPlace(path, !fs::exists(status));
+        const int fd = platform::openInPlace(path, !fs::exists(status),
+                                             [] { return interruptingSignal() != 0; });
         if (fd < 0) {
-            *error = describe(path, errno);
+            *error = errno == EINTR ? path + ": interrupted while waiting for a reader" : describe(path, errno);
             *bySystem = true;
             return nullptr;
         }
@@ -165,8 +168,6 @@ void Output::flush() {
     }
     buffer_.clear();
 }
-
-bool Output::readerGone() const { return errorNumber_ == EPIPE; }
 
 bool Output::isTerminal() const { return platform::isTerminal(descriptor_); }
 

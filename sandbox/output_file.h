@@ -5,7 +5,8 @@
 // written to a temporary file beside it (beside the target, through a
 // symbolic link) and renamed into place only on commit. Anything else that
 // exists (a FIFO, a character device) is opened and written in place, never
-// replaced and never removed. Every write, flush and close is checked.
+// replaced and never removed. Every write, flush and close is checked; a
+// pipe whose reader went away is a failed output like any other.
 #pragma once
 
 #include <memory>
@@ -35,8 +36,6 @@ public:
     void endLine();
     bool failed() const { return errorNumber_ != 0; }
     bool committed() const { return committed_; }
-    // The reader of a pipe went away: not an error worth a message.
-    bool readerGone() const;
     bool isTerminal() const;
     std::string error() const;  // "path: reason"
     // Flushes and closes: everything is written; false, with error(), on

@@ -324,6 +324,7 @@ bool Run::stepUntilDone(std::string* error) {
     for (const DebrisGroup& group : scenario_.groups)
         if (group.createdAt <= 0 && !createGroup(group, true, error)) return false;
     const int total = scenario_.debrisCount();
+    summary_.asked = total;
 
     const double step = scenario_.stepLength;
     std::vector<bool> groupCreated(scenario_.groups.size());

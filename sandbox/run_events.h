@@ -113,6 +113,7 @@ struct RunSummary {
         const auto first = directions.begin() + outcome.firstDirection;
         return {first, first + outcome.directionCount};
     }
+    int asked = 0;  // the scenario's debris, created or not
     EndReason reason = EndReason::TimeLimit;
     double endTime = 0;
     long long steps = 0;

@@ -4,6 +4,7 @@
 
 #include "page/replay_page.h"
 #include "platform/platform.h"
+#include "signal_handling.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,10 @@ RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& pa
     for (const FileOutput* output : requested) {
         bool bySystem = false;
         std::unique_ptr<Output> out = Output::open(*(options.*output->path), error, &bySystem);
-        if (!out) return bySystem ? Opened::Failed : Opened::Refused;
+        if (!out && interruptingSignal() != 0) *error = std::string(output->option) + " " + *error;
+        if (!out) return interruptingSignal() != 0 ? Opened::Interrupted
+                         : bySystem                ? Opened::Failed
+                                                   : Opened::Refused;
         fileSinks_.push_back(output->makeSink(*out, inputs));
         files_.push_back(std::move(out));
         fileOptions_.push_back(output->option);
@@ -73,22 +77,20 @@ bool RunOutputs::anyFailed() const {
     return false;
 }
 
-RunOutputs::Committed RunOutputs::commit(std::string* error) {
+bool RunOutputs::commit(std::string* error) {
+    // Standard output comes first: its lines up to a failure stay said.
     const std::vector<Output*> outputs = all();
     for (Output* output : outputs)
-        if (output->readerGone()) return Committed::ReaderGone;
-    for (Output* output : outputs)
         if (!output->finish()) {
-            if (output->readerGone()) return Committed::ReaderGone;
             *error = output->error();
-            return Committed::Failed;
+            return false;
         }
     for (Output* output : outputs)
         if (!output->publish()) {
             *error = output->error();
-            return Committed::Failed;
+            return false;
         }
-    return Committed::Done;
+    return true;
 }
 
 std::vector<std::string> RunOutputs::fatesOfUnwritten(const std::string& why) const {
@@ -99,20 +101,18 @@ std::vector<std::string> RunOutputs::fatesOfUnwritten(const std::string& why) co
     return fates;
 }
 
-RunOutputs::Committed RunOutputs::abandon(std::string* error) {
-    if (standard_->finish()) return Committed::Done;
-    if (standard_->readerGone()) return Committed::ReaderGone;
+bool RunOutputs::abandon(std::string* error) {
+    if (standard_->finish()) return true;
     *error = standard_->error();
-    return Committed::Failed;
+    return false;
 }
 
-RunOutputs::Committed writeStandardOutput(const std::string& text, std::string* error) {
+bool writeStandardOutput(const std::string& text, std::string* error) {
     std::unique_ptr<Output> out = Output::standardOutput();
     out->write(text);
-    if (out->commit()) return RunOutputs::Committed::Done;
-    if (out->readerGone()) return RunOutputs::Committed::ReaderGone;
+    if (out->commit()) return true;
     *error = out->error();
-    return RunOutputs::Committed::Failed;
+    return false;
 }
 
 }  // namespace sandbox

@@ -20,8 +20,9 @@ public:
     // Refused, with a message, for an output the sandbox's rules forbid (a
     // directory, two outputs on one file, a file the run reads); Failed for
     // one the system will not let it write (Permission denied, no such
-    // folder), as the shell would fail.
-    enum class Opened { Done, Refused, Failed };
+    // folder), as the shell would fail; Interrupted when a signal came while
+    // a FIFO waited for its reader.
+    enum class Opened { Done, Refused, Failed, Interrupted };
     Opened open(const Options& options, const AddonPaths& paths, std::string* error);
 
     Output& standard() { return *standard_; }
@@ -31,13 +32,12 @@ public:
     // True once any output failed: the run has nowhere left to go.
     bool anyFailed() const;
 
-    // How putting the outputs in place went.
-    enum class Committed { Done, ReaderGone, Failed };
-    // Every output finished, then each put in place; on Failed, *error.
-    Committed commit(std::string* error);
+    // Every output finished, then each put in place; false, with the first
+    // failure in *error, when one could not be.
+    bool commit(std::string* error);
     // After an interrupted run: what was said on standard output stays
     // said, and no file takes the unfinished run.
-    Committed abandon(std::string* error);
+    bool abandon(std::string* error);
     // After a run that was interrupted or failed: a line for each file
     // output not put in place ("--csv a.csv was not written; ..."), and
     // why, but for the one whose failure was already told.
@@ -54,6 +54,6 @@ private:
 };
 
 // Writes text to standard output: help, the version.
-RunOutputs::Committed writeStandardOutput(const std::string& text, std::string* error);
+bool writeStandardOutput(const std::string& text, std::string* error);
 
 }  // namespace sandbox

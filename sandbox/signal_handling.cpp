@@ -51,11 +51,6 @@ void removeTemporaryFiles() {
         if (slot[0] != '\0') platform::removeFile(slot);
 }
 
-void exitForClosedPipe() {
-    removeTemporaryFiles();
-    platform::exitAsClosedPipe();
-}
-
 void setProgressShown(bool shown) { g_progressShown = shown ? 1 : 0; }
 
 }  // namespace sandbox

@@ -3,7 +3,7 @@
 // The first SIGINT, SIGTERM or SIGHUP asks the run to end at its next step
 // (interruptingSignal() then names it); a second removes every temporary
 // file and exits with 128 plus the signal at once. A closed pipe shows as a
-// failed write rather than killing the program.
+// failed write of the output it was rather than killing the program.
 #pragma once
 
 #include <string>
@@ -20,9 +20,6 @@ void forgetTemporary(const std::string& path);
 // Removes every one, with nothing but the system's unlink: fit for a signal
 // handler, and for the crash guard's cleanup.
 void removeTemporaryFiles();
-
-// The exit a closed pipe would have caused, once the temporaries are gone.
-[[noreturn]] void exitForClosedPipe();
 
 // Tells the signal handler that the terminal's current line holds progress.
 void setProgressShown(bool shown);

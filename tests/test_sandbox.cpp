@@ -425,7 +425,7 @@ TEST(SandboxReplayTest, OtherSeedsGiveOtherKicksAndTheWallClockStartsAtOne) {
 // The run's CSV goes to a FIFO that nobody reads, so the run stops for
 // good once the FIFO is full, early in the run: the JSON lines it wrote
 // before then reach the reader only if each went out on its own.
-TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly) {
+TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeFailsTheRun) {
     const fs::path csv = scratchFolder() / "stalled.csv";
     ASSERT_EQ(mkfifo(csv.c_str(), 0600), 0);
     // Neither end may reach the run: its own copy of the FIFO's reading end
@@ -472,8 +472,9 @@ TEST(SandboxStreamTest, LinesGoOutAsEventsHappenAndAClosedPipeEndsTheRunQuietly)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     reaper.pid = 0;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
-    EXPECT_EQ(slurp(err), "");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(slurp(err).find(": Broken pipe (its reader went away)\n"), std::string::npos) << slurp(err);
     for (const auto& entry : fs::directory_iterator(scratchFolder()))
         EXPECT_TRUE(entry.path().filename() == "err" || entry.path().filename() == "stalled.csv")
             << "left behind: " << entry.path();

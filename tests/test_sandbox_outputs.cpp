@@ -5,6 +5,7 @@
 #include "sandbox_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -290,6 +291,7 @@ struct FullCase {
     const char* arguments;
     const char* stdoutTo;
     const char* message;
+    const char* closing;  // how standard output's last line begins, where it is kept
 };
 
 void PrintTo(const FullCase& c, std::ostream* out) {
@@ -303,17 +305,25 @@ TEST_P(WriteFailureTest, IsOneLineNamingThePathAndExitOne) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    if (*GetParam().closing) {
+        ASSERT_GE(run.out.size(), 2u);
+        const std::string closing = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+        EXPECT_TRUE(startsWith(closing, GetParam().closing)) << closing;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DevFull, WriteFailureTest,
-    ::testing::Values(FullCase{"--seed 1", "/dev/full", "standard output: No space left on device"},
-                      FullCase{"--seed 1 --json", "/dev/full", "standard output: No space left on device"},
-                      FullCase{"--help", "/dev/full", "standard output: No space left on device"},
-                      FullCase{"--version", "/dev/full", "standard output: No space left on device"},
-                      FullCase{"--seed 1 --csv /dev/full", "", "/dev/full: No space left on device"},
-                      FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device"},
-                      FullCase{"--seed 1 --record /dev/full", "", "/dev/full: No space left on device"}));
+    ::testing::Values(FullCase{"--seed 1", "/dev/full", "standard output: No space left on device", ""},
+                      FullCase{"--seed 1 --json", "/dev/full", "standard output: No space left on device", ""},
+                      FullCase{"--help", "/dev/full", "standard output: No space left on device", ""},
+                      FullCase{"--version", "/dev/full", "standard output: No space left on device", ""},
+                      // The CSV fails at its first line, before the first creation:
+                      // the closing line still tells the five debris asked for.
+                      FullCase{"--seed 1 --csv /dev/full", "", "/dev/full: No space left on device",
+                               "stopped at 0.00 s, as an output failed: 0 of 5 debris created, 0 left"},
+                      FullCase{"--seed 1 --plot /dev/full", "", "/dev/full: No space left on device", ""},
+                      FullCase{"--seed 1 --record /dev/full", "", "/dev/full: No space left on device", ""}));
 
 // A run killed outright leaves its temporary file; the next run that writes
 // the same path removes it, and only the files of processes that are gone.
@@ -410,6 +420,46 @@ bool waitForTemporary(const fs::path& folder, const std::vector<std::string>& ex
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The FIFO's reader takes 100 bytes and leaves while the run goes on: the
+// CSV fails, named, and the run stops; standard output keeps its lines up
+// to then and a closing line, and the plot is not put in place.
+TEST(SandboxOutputTest, AFifoWhoseReaderLeavesFailsThatOutputAndTheRunSaysSo) {
+    const fs::path folder = scratchFolder();
+    const fs::path fifo = folder / "ff", out = folder / "o.txt", err = folder / "err";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opened before the run, the FIFO has its reader waiting for the first line.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const pid_t pid = spawnSandbox({"-n", "200", "--seed", "1", "--csv", fifo.string(), "--plot",
+                                    (folder / "p.svg").string()},
+                                   out.string(), err.string());
+    ASSERT_GT(pid, 0);
+    char taken[100];
+    std::size_t got = 0;
+    while (got < sizeof taken) {
+        pollfd ready{reader, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no CSV within a minute";
+        const ssize_t n = read(reader, taken + got, sizeof taken - got);
+        ASSERT_GT(n, 0);
+        got += static_cast<std::size_t>(n);
+    }
+    close(reader);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string lines = slurp(out), told = slurp(err);
+    EXPECT_TRUE(startsWith(lines, "seed 1 (replay this run with --seed 1)")) << lines;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), '\n');
+    const std::string closing = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
+    EXPECT_TRUE(startsWith(closing, "stopped at ")) << closing;
+    EXPECT_NE(closing.find("as an output failed: "), std::string::npos) << closing;
+    EXPECT_NE(told.find(fifo.string() + ": Broken pipe (its reader went away)\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("--plot " + (folder / "p.svg").string() + " was not written"), std::string::npos) << told;
+    EXPECT_EQ(strayFiles(folder, {"ff", "o.txt", "err"}), std::vector<std::string>{});
 }
 
 class InterruptTest : public ::testing::TestWithParam<int> {};
@@ -517,6 +567,44 @@ TEST_P(InterruptTest, ASecondSignalEndsTheRunAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
     EXPECT_EQ(slurp(out).find("\"end\""), std::string::npos) << "the run went on to its end";
     EXPECT_EQ(strayFiles(folder, {"lines.json", "stalled.csv"}), std::vector<std::string>{});
+}
+
+// Whether the process has its own handler for the signal (/proc's SigCgt).
+bool signalCaught(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// A FIFO that nobody opens for reading keeps the run waiting before it
+// starts; the first signal ends the wait, naming the output. Sent once the
+// handlers are in place, it comes before or during the wait: either way
+// the run must end, and a minute without an end is the verdict.
+TEST_P(InterruptTest, WaitingForAFifosReaderEndsAtTheFirstSignal) {
+    const fs::path folder = scratchFolder();
+    const fs::path fifo = folder / "ff", err = folder / "err";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = spawnSandbox({"--seed", "1", "--record", fifo.string()}, "/dev/null", err.string());
+    ASSERT_GT(pid, 0);
+    while (!signalCaught(pid, GetParam())) {
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run ended first";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, GetParam());
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "still waiting for a reader after the signal";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+    EXPECT_EQ(slurp(err), "hulkfall-sim: --record " + fifo.string() + ": interrupted while waiting for a reader\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

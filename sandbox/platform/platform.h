@@ -36,8 +36,10 @@ std::filesystem::path standardInputFile();
 // file takes its number and the timeline never lands in a CSV; writes
 // through writeSome to standard output or error then still fail (EBADF).
 void holdClosedStandardDescriptors();
-// Opens an existing FIFO or device (or makes a plain file) for writing in place.
-int openInPlace(const std::string& path, bool create);
+// Opens an existing FIFO or device (or makes a plain file) for writing in
+// place. A FIFO with no reader yet is waited for, asking stopWaiting now and
+// then; when it says stop, -1 with errno EINTR.
+int openInPlace(const std::string& path, bool create, bool (*stopWaiting)());
 // True when the user may write the existing file at the path, as the shell
 // asks before it writes through a redirection.
 bool mayWrite(const std::filesystem::path& path);
@@ -64,13 +66,9 @@ void writeToStandardError(std::string_view text);
 // Signals.
 // SIGINT and SIGTERM (and SIGHUP where there is one) go to the handler; a
 // closed pipe shows as a failed write (EPIPE) rather than killing the
-// program.
+// program, so that the output it was is named and the others kept.
 void catchTerminatingSignals(void (*handler)(int));
 // Called from the handler: where the platform resets a handler at each
 // delivery, sets it again.
 void keepCatching(int signal, void (*handler)(int));
-// Ends the program as a closed pipe would have: by SIGPIPE where there is
-// one, with 128 + 13 elsewhere.
-[[noreturn]] void exitAsClosedPipe();
-
 }  // namespace sandbox::platform

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace sandbox::platform {
@@ -30,8 +31,23 @@ void holdClosedStandardDescriptors() {
     }
 }
 
-int openInPlace(const std::string& path, bool create) {
-    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+int openInPlace(const std::string& path, bool create, bool (*stopWaiting)()) {
+    // Without O_NONBLOCK, open() would wait for a FIFO's reader through any
+    // signal (the handlers restart calls); with it, ENXIO says none is there yet.
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
+    int fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == ENXIO) {
+        if (stopWaiting()) {
+            errno = EINTR;
+            return -1;
+        }
+        // A signal ends the sleep early: an interrupt is seen at once.
+        const timespec pause{0, 20'000'000};
+        ::nanosleep(&pause, nullptr);
+        fd = ::open(path.c_str(), flags, 0666);
+    }
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 bool mayWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
@@ -127,11 +143,5 @@ void catchTerminatingSignals(void (*handler)(int)) {
 }
 
 void keepCatching(int, void (*)(int)) {}  // a handler set by signal() stays
-
-void exitAsClosedPipe() {
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
-    std::_Exit(128 + 13);
-}
 
 }  // namespace sandbox::platform

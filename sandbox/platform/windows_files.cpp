@@ -12,7 +12,8 @@
 
 namespace sandbox::platform {
 
-int openInPlace(const std::string& path, bool create) {
+// Windows has no FIFOs in the file system to wait on.
+int openInPlace(const std::string& path, bool create, bool (*)()) {
     return ::open(path.c_str(), O_WRONLY | O_BINARY | (create ? O_CREAT : 0), 0666);
 }
 
@@ -60,7 +61,5 @@ void catchTerminatingSignals(void (*handler)(int)) {
 
 // The runtime resets the handler at each delivery.
 void keepCatching(int signal, void (*handler)(int)) { std::signal(signal, handler); }
-
-void exitAsClosedPipe() { std::_Exit(128 + 13); }
 
 }  // namespace sandbox::platform

@@ -33,6 +33,11 @@ std::string meshText(const standin::MeshView& mesh) {
 std::string endText(const RunSummary& summary) {
     const int total = static_cast<int>(summary.outcomes.size());
     const std::string steps = format("%lld steps", summary.steps);
+    // A run that ended before creating all it was asked for says so.
+    const std::string left =
+        total < summary.asked ? format("%d of %d debris created, %d left", total, summary.asked,
+                                       total - summary.removed)
+                              : format("%d of %d debris left", total - summary.removed, total);
     std::string text;
     switch (summary.reason) {
     case EndReason::AllRemoved:
@@ -41,16 +46,13 @@ std::string endText(const RunSummary& summary) {
                           steps.c_str());
         return format("ended at %.2f s: every debris removed (%s)", summary.endTime, steps.c_str());
     case EndReason::TimeLimit:
-        text = format("ended at the time limit, %.2f s: %d of %d debris left", summary.endTime,
-                      total - summary.removed, total);
+        text = format("ended at the time limit, %.2f s: %s", summary.endTime, left.c_str());
         break;
     case EndReason::Stopped:
-        text = format("stopped at %.2f s: %d of %d debris left", summary.endTime,
-                      total - summary.removed, total);
+        text = format("stopped at %.2f s, as an output failed: %s", summary.endTime, left.c_str());
         break;
     case EndReason::Interrupted:
-        text = format("interrupted at %.2f s: %d of %d debris left", summary.endTime,
-                      total - summary.removed, total);
+        text = format("interrupted at %.2f s: %s", summary.endTime, left.c_str());
         break;
     }
     if (!summary.lastVessel.empty()) text += ", " + summary.lastVessel + " the last vessel";
