@@ -124,11 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"[[vessel]]\nname = \"a\"\n[[vessel]]\nname = \"a\"\n",
                 "f.toml:4: vessel[1].name: 'a' is taken"},
         BadFile{"debris = 3\n", "f.toml:1: debris: not an array of tables ([[debris]])"},
-        BadFile{"step = = 1\n", "f.toml:1: Error while parsing value: could not determine value type"},
+        // Syntax errors: file, line and column, in words for whoever edits the file.
+        BadFile{"step = = 1\n",
+                "f.toml:1:8: not a value: a number, a quoted string, true, false, [ or { goes here"},
+        BadFile{"step = \n", "f.toml:1:8: a value is missing after '=' (found the end of the line)"},
+        BadFile{"step 1\n", "f.toml:1:6: a key must be followed by '=' and a value (found '1')"},
+        BadFile{"step = 1\nstep = 2\n", "f.toml:2:8: 'step' is given a second time"},
+        BadFile{"[[debris]]\ncount = 1\n[debris]\n", "f.toml:3:1: 'debris' is given a second time"},
+        BadFile{"[[vessel]]\nname = \"abc\n",
+                "f.toml:2:12: a string left open at the end of the line, or with a control character in it"},
+        BadFile{"[[debris]\n", "f.toml:1:10: a table's name must be closed by ']' (found the end of the line)"},
+        BadFile{"[[debris]]\nrelease = [1, 2\n", "f.toml:2:17: the file ends inside this array"},
+        BadFile{"step = 1 b\n",
+                "f.toml:1:10: more after a complete value (found 'b'); a comment begins with '#'"},
+        BadFile{"= 1\n", "f.toml:1:1: a line cannot begin with '='"},
+        BadFile{"step = 01\n", "f.toml:1:10: a number cannot begin with 0"},
+        BadFile{"[[debris]]\nrelease = [1 2 3]\n",
+                "f.toml:2:14: an array's values are separated by ',' and closed by ']' (found '2')"},
+        BadFile{"step = 1e\n", "f.toml:1:10: not valid TOML in this floating-point: expected decimal digit "
+                "(found the end of the line)"},
         // Bytes no editor would leave in a scenario are refused where they are.
         BadFile{"step = 0.5\ntime_limit = 3 # \x01\n",
-                "f.toml:2: Error while parsing comment: control characters other than TAB (U+0009) "
-                "are explicitly prohibited in comments"},
+                "f.toml:2:18: a control character in a comment (only tab is allowed)"},
         // Outside comments a scenario is ASCII, '#' in a string included.
         BadFile{"step = 0.5\nst\xC3\xA9p = 1\n", "f.toml:2: a non-ASCII character outside a comment"},
         BadFile{"[[vessel]]\nname = \"b\xC3\xA4se # x\"\n",
@@ -138,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"s = \"\"\"\n# \xC2\xA1\n\"\"\"\n",
                 "f.toml:2: a non-ASCII character outside a comment"},
         BadFile{"step = 0.5\rtime_limit = 3\n",
-                "f.toml:1: Error while parsing key-value pair: expected '\\n' after '\\r', saw 't'"}));
+                "f.toml:1:12: a carriage return not followed by a line feed"}));
 
 // A NUL byte, which a C string would cut short, is refused on its line.
 TEST(ScenarioFileTest, ANulByteIsRefusedOnItsLine) {
     const std::string text("step = 0.5\n[[vessel]]\nname = \"a\0b\"\n", 32);
     std::string error;
     EXPECT_FALSE(parsed(text, "f.toml", &error));
-    EXPECT_EQ(error.rfind("f.toml:3: ", 0), 0u) << error;
+    EXPECT_EQ(error, "f.toml:3:10: a string left open at the end of the line, or with a control character in it");
 }
 
 // Files saved on Windows: CR LF line ends, a byte-order mark, and comments

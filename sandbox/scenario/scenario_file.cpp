@@ -9,6 +9,7 @@
 
 #include "standin/addon_files/bounded_file.h"
 #include "scenario/scenario_limits.h"
+#include "scenario/syntax_words.h"
 #include "standin/limits.h"
 
 namespace sandbox {
@@ -173,8 +174,9 @@ bool parseScenario(std::string_view text, const std::string& path, Scenario* par
     try {
         root = toml::parse(withoutMark, path);
     } catch (const toml::parse_error& failure) {
-        *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
-                 std::string(failure.description());
+        *error = path + ":" + std::to_string(failure.source().begin.line) + ":" +
+                 std::to_string(failure.source().begin.column) + ": " +
+                 syntaxErrorWords(failure.description());
         return false;
     }
     Reader read(path, error);
