@@ -33,7 +33,8 @@ run --seed 1 -n 2 --csv "$(native "$scratch/t.csv")" --plot "$(native "$scratch/
 grep -q ',debris2,' "$scratch/t.csv" || fail "the CSV has no row of debris2"
 head -c 4 "$scratch/p.svg" | grep -q '<svg' || fail "the plot is not SVG"
 head -c 1 "$scratch/r.json" | grep -q '{' || fail "the record is not JSON"
-stray=$(ls "$scratch" | grep -v -x -e dir -e t.csv -e p.svg -e r.json -e out -e err)
+# -A: the temporaries are dot files.
+stray=$(ls -A "$scratch" | grep -v -x -e dir -e t.csv -e p.svg -e r.json -e out -e err)
 [ -z "$stray" ] || fail "left behind: $stray"
 
 run --seed 1 -n 2 --csv -

@@ -3,6 +3,7 @@
 #include "sandbox_run.h"
 
 #include "progress.h"
+#include "text_format.h"
 #include "sinks/svg_plot_sink.h"
 #include "standin/crash_guard.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cmath>
 #include <map>
@@ -24,6 +26,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using sandbox::format;
 
 namespace {
 
@@ -63,6 +66,54 @@ TEST(SandboxTest, TextRunPrintsTheSeedAndASummaryRowPerDebris) {
         EXPECT_NE(run.out.find(std::string("\n") + name + " "), std::string::npos) << name;
     EXPECT_NE(run.out.find("ended at "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(": every debris removed ("), std::string::npos) << run.out;
+}
+
+// Each event the JSON lines report has its line in the timeline of the same
+// run: time, debris and what happened, in the timeline's words.
+TEST(SandboxTest, TheTimelineTellsEachEventTheJsonLinesReport) {
+    struct Told {
+        const char* event;
+        std::function<std::string(const json&)> words;
+    };
+    const auto at = [](const json& position) {
+        return format("(%.2f, %.2f, %.2f)", position[0].get<double>(), position[1].get<double>(),
+                      position[2].get<double>());
+    };
+    const Told told[] = {
+        {"created", [&](const json& e) { return "created at " + at(e["position"]) + ", at "; }},
+        {"ground_contact",
+         [&](const json& e) {
+             return "touches the ground at " + at(e["position"]) +
+                    format(": %.2f m/s before contact, %.2f m/s after", e["impact_speed"].get<double>(),
+                           e["speed_after"].get<double>());
+         }},
+        {"removal_requested",
+         [](const json& e) {
+             return e["rule"] == "rest" ? std::string("asks to be removed right after the host answered airspeed ")
+                                        : format("asks to be removed right after the host answered %d vessels "
+                                                 "(time rule)", e["vessel_count"].get<int>());
+         }},
+        {"removed", [](const json&) { return std::string("removed by the host (ovcExit)"); }},
+    };
+    // The rest rule from the default height; the time rule from 100 km.
+    for (const std::string scenario : {"--seed 1 -n 3", "--seed 1 -n 3 --height 100000 --step 100 --time-limit 3000"}) {
+        SCOPED_TRACE(scenario);
+        const SandboxRun timeline = runSandbox(scenario);
+        const SandboxRun lines = runSandbox(scenario + " --json");
+        ASSERT_EQ(timeline.exitCode, 0) << timeline.err;
+        std::set<std::string> rules;
+        for (const Told& kind : told) {
+            const std::vector<json> events = eventsNamed(jsonLines(lines.out), kind.event);
+            EXPECT_EQ(events.size(), 3u) << kind.event;
+            for (const json& e : events) {
+                const std::string line = format("%9.3f s  %-9s ", e["time"].get<double>(),
+                                                e["vessel"].get<std::string>().c_str()) + kind.words(e);
+                EXPECT_NE(timeline.out.find("\n" + line), std::string::npos) << line << "\n" << timeline.out;
+                if (e.contains("rule")) rules.insert(e["rule"].get<std::string>());
+            }
+        }
+        EXPECT_EQ(rules.size(), 1u);
+    }
 }
 
 TEST(SandboxTest, AloneTheOnlyDebrisIsNeverRemoved) {
