@@ -46,6 +46,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
     });
   };
   const timer = showAsItComes ? setInterval(showSoFar, 250) : 0;
+  session.liveRun = { reader, read: () => reading };
   panel.running(true);
   setStatus('starting the program');
   session.stopRun = startRun(session.program, args, {

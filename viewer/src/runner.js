@@ -54,6 +54,28 @@ export async function pageProgram(document) {
   return { program: programBytes, loader: new TextDecoder().decode(loaderBytes) };
 }
 
+// The page's tests hold a run's messages and hand them on one at a time,
+// so that what they check follows the program's output in order, whatever
+// the machine's speed: a held run has not ended for the page until its
+// end is handed on, or Stop is pressed. Nothing else holds a run.
+export const runGate = {
+  holding: false,
+  queued: [],  // the held messages of the current run, oldest first
+  deliver: null,
+  // Hands on held messages up to and including the next `batches` batches
+  // of lines; the program's end stays held. The number of batches handed on.
+  pass(batches) {
+    let handed = 0;
+    while (handed < batches && this.queued.length && this.queued[0].exit === undefined
+      && this.queued[0].abort === undefined) {
+      const message = this.queued.shift();
+      if (message.out) handed++;
+      this.deliver?.(message);
+    }
+    return handed;
+  },
+};
+
 // Starts a run with these options. Calls onLines(lines) as lines come,
 // then once onDone({ code, errors, milliseconds }) or, when the program
 // trapped or aborted, onDone({ failure }). Returns a stop function.
@@ -70,11 +92,18 @@ export function startRun({ program, loader }, args, { onLines, onDone }) {
     worker.terminate();
     onDone({ errors, ...result });
   };
-  worker.onmessage = ({ data }) => {
+  const deliver = (data) => {
+    if (over) return;
     if (data.out) onLines(data.out.flatMap((bytes) => text.decode(bytes).replace(/\n$/, '').split('\n')));
     else if (data.error !== undefined) errors.push(...data.error.replace(/\n$/, '').split('\n'));
     else if (data.exit !== undefined) finish({ code: data.exit, milliseconds: data.milliseconds });
     else if (data.abort !== undefined) finish({ failure: `the program stopped (${data.abort})` });
+  };
+  runGate.queued = [];
+  runGate.deliver = deliver;
+  worker.onmessage = ({ data }) => {
+    if (runGate.holding) runGate.queued.push(data);
+    else deliver(data);
   };
   worker.onerror = (event) => {
     event.preventDefault();

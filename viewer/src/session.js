@@ -6,6 +6,7 @@ export const session = {
   shownValues: null,  // the values of the run shown, when the panel ran it
   program: null,
   stopRun: null,
+  liveRun: null,      // the run under way or last run: { reader, read() } (the tests' view of it)
   status: '',         // the panel's status line, which outlives the panel
   close: null,        // takes the run shown off the page
   showing: Promise.resolve(),  // shows follow one another

@@ -1,6 +1,8 @@
 // window.hulkfall: what the page's tests and benchmarks ask of the run
 // shown and do to it. Nothing on the page reads it.
 import { stateAt } from './record.js';
+import { runGate } from './runner.js';
+import { session } from './session.js';
 
 export function exposeTestHooks(view, { playback, recordText, savedPage, runScenario }) {
   const { scene, charts, tracks } = view;
@@ -34,6 +36,14 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     frameCosts: () => playback.frameCosts(),
     // The scenario panel: run the values (option to text), wait for the run.
     runScenario,
+    // Runs started from now on hold their output and end until handed on.
+    holdRuns: () => { runGate.holding = true; },
+    heldBatches: () => runGate.queued.filter((message) => message.out).length,
+    heldEnd: () => runGate.queued.some((message) => message.exit !== undefined),
+    passHeld: (batches) => runGate.pass(batches),
+    // Resolves once the lines handed on so far are read.
+    runRead: () => session.liveRun?.read(),
+    framesRead: () => session.liveRun?.reader.frameTimes.length ?? 0,
     recordText,
     savedPage,
   };

@@ -26,9 +26,11 @@ before(async () => {
 });
 after(async () => browser?.close());
 
-// What the scene's pixels hold: how many differ from its background, the
-// share that is white (every channel saturated), and how many coarse
-// colours there are (every 97th pixel, 16 levels a channel).
+// What the scene's pixels hold: how many were drawn in colours other than
+// its background, the share that is white (every channel saturated), and
+// how many coarse colours there are (every 97th pixel, 16 levels a
+// channel). A canvas never drawn reads as black (or transparent), which
+// is no colour the scene draws: such pixels do not count as drawn.
 const sceneStats = (page) => page.evaluate(() => {
   const source = document.querySelector('#scene canvas');
   const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
@@ -39,8 +41,9 @@ const sceneStats = (page) => page.evaluate(() => {
   let drawn = 0, white = 0;
   const colours = new Set();
   for (let i = 0; i < data.length; i += 4) {
-    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
-    if (Math.abs(r - background[0]) + Math.abs(g - background[1]) + Math.abs(b - background[2]) > 24) drawn++;
+    const [r, g, b, a] = [data[i], data[i + 1], data[i + 2], data[i + 3]];
+    const untouched = a === 0 || r + g + b === 0;
+    if (!untouched && Math.abs(r - background[0]) + Math.abs(g - background[1]) + Math.abs(b - background[2]) > 24) drawn++;
     if (r >= 250 && g >= 250 && b >= 250) white++;
     if (i % (4 * 97) === 0) colours.add((r >> 4) * 256 + (g >> 4) * 16 + (b >> 4));
   }
@@ -224,7 +227,13 @@ test('the page fits at 1024×768, 1280×720 and 1920×1080, a debris selected', 
     const { page } = await open(browser, pagePath, '#t=0.300&debris=debris3');
     await page.setViewport({ width, height });
     await settle(page);
-    await page.evaluate(() => new Promise((done) => setTimeout(done, 100)));  // the charts' resize
+    // The charts take their new width once the browser has told them of it:
+    // waited for, with a bound that is the verdict.
+    await page.waitForFunction(() => {
+      const panel = document.querySelector('#charts').getBoundingClientRect();
+      return [...document.querySelectorAll('#charts .uplot')]
+        .every((c) => c.getBoundingClientRect().right <= panel.right + 1);
+    }, { timeout: 10000 }).catch(() => {});
     const fit = await page.evaluate(() => {
       const rect = (selector) => document.querySelector(selector).getBoundingClientRect();
       const side = document.querySelector('#side');
@@ -260,8 +269,11 @@ test('layers hide and come back with the address; a click or a typed name select
   await settle(page);
   assert.ok((await page.evaluate(() => hulkfall.particleCounts())).every((k) => k.drawn === 0));
   assert.equal(await instancesDrawn(page), 0);
-  await page.evaluate(() => new Promise((done) => setTimeout(done, 300)));
-  assert.match(await page.evaluate(() => location.hash), /hide=meshes%2Cstreams%2Carrows%2Cgrid|hide=meshes,streams,arrows,grid/);
+  // The address follows a moment later, once the clicks have settled.
+  const hidden = /hide=meshes%2Cstreams%2Carrows%2Cgrid|hide=meshes,streams,arrows,grid/;
+  await page.waitForFunction((pattern) => new RegExp(pattern).test(location.hash), { timeout: 10000 }, hidden.source)
+    .catch(() => {});
+  assert.match(await page.evaluate(() => location.hash), hidden);
   await page.click('#show-meshes');
   await settle(page);
   assert.equal(await instancesDrawn(page), 2 * 5);

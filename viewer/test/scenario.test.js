@@ -123,6 +123,9 @@ test('a link runs its scenario again, and Save gives a page of that run which ru
   assert.match(hash, /run-seed=3/);
   assert.match(hash, /run-alone=1/);
   const first = await page.evaluate(() => hulkfall.recordText());
+  // What the program was given: the native program's run for the same
+  // options, --alone included, has the same settings and creations.
+  assert.deepEqual(undecided(lines(first)), undecided(nativeRecord(['--debris', '7', '--seed', '3', '--alone'])));
 
   const linked = await open(browser, pagePath, hash);
   await linked.page.waitForFunction(() => hulkfall.debrisCount === 7, { timeout: 60000 });
@@ -141,28 +144,44 @@ test('a link runs its scenario again, and Save gives a page of that run which ru
   await page.close();
 });
 
+// Sets the panel's fields as a script would, and presses Run.
+const setAndRun = (page, values) => page.evaluate((entries) => {
+  for (const [id, value] of entries) {
+    const input = document.getElementById(`option-${id}`);
+    if (input.type === 'checkbox') input.checked = value === '1';
+    else input.value = value;
+    input.dispatchEvent(new Event('input'));
+  }
+  document.getElementById('run-scenario').click();
+}, Object.entries(values));
+const runStatus = (page) => page.$eval('#run-status', (p) => p.textContent);
+// Hands the held run's next batch of lines to the page, once there is one,
+// and waits until the page has read it; false when the program ended (its
+// end stays held) with no batch left.
+async function passBatch(page) {
+  await page.waitForFunction(() => hulkfall.heldBatches() > 0 || hulkfall.heldEnd(), { timeout: 120000 });
+  if ((await page.evaluate(() => hulkfall.passHeld(1))) !== 1) return false;
+  await page.evaluate(() => hulkfall.runRead());
+  return true;
+}
+
+// The page's runs are held: each batch of the program's lines reaches the
+// page when the test hands it on, and the run has not ended for the page
+// until Stop, however fast or slow the program is.
 test('a long run shows its progress while the page stays live, and Stop ends it', async () => {
   const { page } = await open(browser, pagePath);
-  // Steps of a microsecond: the 2 000 debris's creations come at once, and
-  // the million steps after them take minutes, far longer than the test
-  // waits (the step total, 2 ms a step, stays below 6000 s). No
-  // frame comes in that time. Every status the page shows is kept.
-  await page.evaluate(() => {
-    window.statuses = [];
-    new MutationObserver(() => window.statuses.push(document.querySelector('#run-status').textContent))
-      .observe(document.querySelector('#run-status'), { childList: true, characterData: true, subtree: true });
-    for (const [id, value] of [['debris', '2000'], ['step', '0.000001'], ['time-limit', '1'], ['seed', '2']]) {
-      const input = document.getElementById(`option-${id}`);
-      input.value = value;
-      input.dispatchEvent(new Event('input'));
-    }
-    document.getElementById('run-scenario').click();
-  });
-  // The page takes each batch of lines from the worker while the program
-  // still runs: its status moves on while Stop is still there to press.
-  await page.waitForFunction(() => new Set(window.statuses.filter((s) => s.startsWith('running: '))).size >= 3,
-    { timeout: 120000 });
-  assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false);
+  await page.evaluate(() => hulkfall.holdRuns());
+  await setAndRun(page, { debris: '2000', step: '0.000001', 'time-limit': '1', seed: '2' });
+  // Each batch of 2 000 creations handed on moves the status on, while Stop
+  // is still there to press.
+  const seen = new Set();
+  while (seen.size < 3) {
+    assert.ok(await passBatch(page), 'the run ended before its third batch');
+    const now = await runStatus(page);
+    assert.match(now, /^running: [0-9.]+ s of 1 s simulated, [0-9]+ events$/);
+    seen.add(now);
+    assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false);
+  }
   await page.click('#stop-scenario');
   assert.equal(await page.$eval('#run-refusal', (p) => p.textContent), 'stopped');
   assert.equal(await page.$eval('#run-scenario', (b) => b.hidden), false);
@@ -172,23 +191,22 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
 
 test('a run is shown as it comes, playing on as it grows, and stays as far as it came when stopped', async () => {
   const { page, errors } = await open(browser, pagePath);
-  // 5 000 debris at steps of 10 µs: the step total reaches its
-  // 6000 s after 120 000 steps, which take more than a minute here, and a
-  // block of frames comes every few seconds.
-  await page.evaluate(() => {
-    for (const [id, value] of [['debris', '5000'], ['height', '100000'], ['step', '0.00001'], ['seed', '2']]) {
-      const input = document.getElementById(`option-${id}`);
-      input.value = value;
-      input.dispatchEvent(new Event('input'));
-    }
-    document.getElementById('run-scenario').click();
-  });
+  await page.evaluate(() => hulkfall.holdRuns());
+  await setAndRun(page, { debris: '5000', height: '100000', step: '0.00001', seed: '2' });
+  // Batches are handed on one at a time until the page has read frames
+  // beyond those it shows; its next look (every quarter second) shows them.
+  const handFramesBeyond = async (frames) => {
+    while (await page.evaluate(() => hulkfall.framesRead()) <= frames)
+      assert.ok(await passBatch(page), 'the run ended before it had frames to show');
+  };
+  await handFramesBeyond(0);
   await page.waitForFunction(() => hulkfall.debrisCount === 5000 && hulkfall.running(), { timeout: 120000 });
   assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false, 'shown while it runs');
   assert.match(await page.$eval('#run', (p) => p.textContent), /So far [0-9.]+ s: still running in this page/);
   await page.evaluate(() => hulkfall.play());
   const firstEnd = await page.evaluate(() => hulkfall.endTime);
   // The next show goes on further, and playing goes on with it.
+  await handFramesBeyond(await page.evaluate(() => hulkfall.framesRead()));
   await page.waitForFunction((before) => hulkfall.endTime > before, { timeout: 120000 }, firstEnd);
   assert.equal(await page.evaluate(() => hulkfall.playing() || hulkfall.reachedEnd()), true);
   // Clicked in the page: a show may put up a new panel at any moment.
