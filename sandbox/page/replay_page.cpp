@@ -114,11 +114,20 @@ std::unique_ptr<RunSink> makeReplayPage(Output& out, double frameRate, PageParts
     return std::make_unique<RunRecord>(frameRate, std::make_unique<PageLines>(out, std::move(parts)));
 }
 
+// The page is whole in itself: its scripts and styles inline, its worker
+// and the program's loader from blobs it makes, WebAssembly compiled from
+// bytes it holds, images only from data it holds. Nothing is fetched or
+// sent: no address outside the page is reachable from it.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval' blob:; worker-src blob:; "
+    "style-src 'unsafe-inline'; img-src data: blob:; base-uri 'none'; form-action 'none'";
+
 std::string replayPageHead() {
-    return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>Hulkfall replay</title>\n</head>\n<body>\n"
-                       "<script type=\"application/octet-stream\" id=\"") +
+    return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kContentSecurityPolicy + "\">\n" +
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Hulkfall replay</title>\n</head>\n<body>\n"
+           "<script type=\"application/octet-stream\" id=\"" +
            page_ids::kRecord + "\" data-encoding=\"gzip base64\">";
 }
 

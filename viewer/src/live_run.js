@@ -5,7 +5,7 @@
 // its time, selection and playing, so that playing follows the run as it
 // comes. Once whole, the run is shown again, and plays. The page's
 // benchmark asks for no showing while it runs (showAsItComes false).
-import { RecordReader } from './record.js';
+import { pageLimits, RecordReader } from './record.js';
 import { startRun } from './runner.js';
 import { commandLine } from './scenario.js';
 import { session, setStatus, viewState } from './session.js';
@@ -21,6 +21,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
   const args = [...commandLine(session.values, session.table), '--record', '-'];
   const values = { ...session.values };
   const lines = [];  // as written, for Save
+  let kept = 0;  // their length, which the page's bound holds
   const reader = new RecordReader();
   let reading = Promise.resolve(), readFailure = null;
   const readSoFar = () => {
@@ -51,6 +52,14 @@ export function runScenario(show, { showAsItComes = true } = {}) {
   setStatus('starting the program');
   session.stopRun = startRun(session.program, args, {
     onLines(batch) {
+      if (!session.stopRun) return;  // stopped meanwhile
+      for (const line of batch) kept += line.length + 1;
+      // Past the page's bound, the run ends here, shown as far as it came.
+      if (kept > pageLimits.recordBytes) {
+        session.stopRun(`the run's record passed ${Math.round(pageLimits.recordBytes / (1024 * 1024))} MB, more than this page `
+          + 'holds: stopped there (the command line runs it whole)');
+        return;
+      }
       lines.push(...batch);
       reading = reading.then(async () => {
         if (readFailure) return;
@@ -58,6 +67,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
           await reader.add(batch);
         } catch (error) {
           readFailure = error;
+          session.stopRun?.(error.message);  // what cannot be read ends the run
           return;
         }
         if (!session.stopRun) return;
@@ -66,39 +76,50 @@ export function runScenario(show, { showAsItComes = true } = {}) {
         setStatus(`running: ${simulated.toFixed(1)} s${limit} simulated, ${reader.eventCount} events`);
       });
     },
-    async onDone({ code, errors, failure, milliseconds }) {
+    async onDone(result) {
       clearInterval(timer);
       session.stopRun = null;
-      await reading;
-      await session.showing;
-      session.panel.running(false);
-      if (failure || code !== 0) {
+      try {
+        await ended(result);
+      } catch (error) {
+        // Whatever went wrong in showing it, the page says so and is ready again.
         setStatus('');
-        // A run shown as it came stays, as far as it came.
-        if (live) {
-          await show(readSoFar, { text: () => textSoFar('ended_in_page'), state: viewState(),
-            unfinished: 'ended_in_page' });
-        }
-        // The program's own words, without its name and its pointer to --help.
-        const words = errors.map((e) => e.replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, ''));
-        session.panel.refuse(failure ?? (words.join(' ') || `the program ended with code ${code}`));
-        return done();
+        session.panel.running(false);
+        session.panel.refuse(`the run could not be shown (${error.message})`);
       }
-      const seed = reader.record?.seed;
-      values['--seed'] = String(seed);  // a random seed, kept so that the link replays it
-      session.values['--seed'] = values['--seed'];
-      session.shownValues = values;
-      session.lastRun = { milliseconds };
-      session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${seed})`;
-      // Shown live, the view goes on where it is; otherwise it plays from the start.
-      const state = live ? viewState() : { time: 0, selected: null, playing: true };
-      const text = lines.join('\n') + '\n';
-      await show(() => {
-        if (readFailure) throw readFailure;
-        return reader.finish();
-      }, { text: () => text, state });
       done();
     },
   });
+  async function ended({ code, errors, failure, milliseconds }) {
+    await reading;
+    await session.showing;
+    session.panel.running(false);
+    if (failure || code !== 0) {
+      setStatus('');
+      // A run shown as it came stays, as far as it came (and as shown, when
+      // what came after could not be read).
+      if (live && !readFailure) {
+        await show(readSoFar, { text: () => textSoFar('ended_in_page'), state: viewState(),
+          unfinished: 'ended_in_page' });
+      }
+      // The program's own words, without its name and its pointer to --help.
+      const words = errors.map((e) => e.replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, ''));
+      session.panel.refuse(failure ?? (words.join(' ') || `the program ended with code ${code}`));
+      return;
+    }
+    const seed = reader.record?.seed;
+    values['--seed'] = String(seed);  // a random seed, kept so that the link replays it
+    session.values['--seed'] = values['--seed'];
+    session.shownValues = values;
+    session.lastRun = { milliseconds };
+    session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${seed})`;
+    // Shown live, the view goes on where it is; otherwise it plays from the start.
+    const state = live ? viewState() : { time: 0, selected: null, playing: true };
+    const text = lines.join('\n') + '\n';
+    await show(() => {
+      if (readFailure) throw readFailure;
+      return reader.finish();
+    }, { text: () => text, state });
+  }
   return finished;
 }

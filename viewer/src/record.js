@@ -21,14 +21,44 @@ function bytesOf(base64) {
   return bytes;
 }
 
-// The browser's own decompression: "gzip" or "deflate" (zlib's wrapping).
+// What a page can hold: the most text a record may unpack to (a run's
+// lines are kept whole, for Save, beside what is read from them), and how
+// many times its packed size any packed part may grow. hulkfall-sim's
+// records grow 2 to 8 times; a packed part that grows past either bound
+// is refused as it unpacks, before it takes the page's memory.
+// (The page's tests lower the first to show what happens past it.)
+export const pageLimits = { recordBytes: 256 * 1024 * 1024 };
+export const MAX_UNPACKED_RATIO = 64;
+const megabytes = (bytes) => `${Math.round(bytes / (1024 * 1024))} MB`;
+
+// The browser's own decompression: "gzip" or "deflate" (zlib's wrapping),
+// stopped once it passes its bound.
 async function inflate(bytes, format) {
+  const bound = Math.min(pageLimits.recordBytes, MAX_UNPACKED_RATIO * bytes.length + 1024 * 1024);
+  const chunks = [];
+  let size = 0;
   try {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format)).getReader();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > bound) {
+        reader.cancel().catch(() => {});
+        throw new RecordError(`a packed part of the record unpacks to more than ${megabytes(bound)} `
+          + `(${MAX_UNPACKED_RATIO} times its size, at most ${megabytes(pageLimits.recordBytes)}), more than this page `
+          + 'holds: it is not a record hulkfall-sim wrote, or its run is too big to show here');
+      }
+      chunks.push(value);
+    }
   } catch (error) {
+    if (error instanceof RecordError) throw error;
     throw new RecordError(`a packed part of the record is damaged (${error.message})`);
   }
+  const whole = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) { whole.set(chunk, at); at += chunk.length; }
+  return whole;
 }
 
 // What a page holds as base64 of gzipped bytes (the record, the program).
@@ -197,8 +227,10 @@ export class RecordReader {
     if (entry.event) {
       record.events.push(entry);
       if (entry.event === 'created') {
-        const shared = this.setups[entry.setup];
+        const shared = Number.isInteger(entry.setup) ? this.setups[entry.setup] : undefined;
         if (!shared) throw new RecordError(`${entry.vessel} is created with a setup the record does not hold`);
+        if (this.tracks.length >= (record.debris ?? Infinity))
+          throw new RecordError(`the record creates more debris than the ${record.debris} it declares`);
         const setup = {
           ...shared,
           thrusters: shared.thrusters.map((t, i) => ({ ...t, direction: entry.directions?.[i] ?? [0, 0, 0] })),
@@ -211,8 +243,17 @@ export class RecordReader {
         if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
         if (entry.event === 'removed') track.exited = entry.time;
       }
-    } else if (entry.mesh) record.meshes[entry.mesh.index] = entry.mesh;
-    else if (entry.setup) this.setups[entry.setup.index] = entry.setup;
+    } else if (entry.mesh) {
+      // Meshes and setups are numbered in the order they come: an index
+      // out of that order is damage (and, as an array index, could be huge).
+      if (entry.mesh.index !== record.meshes.length) throw new RecordError('the record numbers its meshes out of order');
+      record.meshes.push(entry.mesh);
+    } else if (entry.setup) {
+      if (entry.setup.index !== this.setups.length) throw new RecordError('the record numbers its setups out of order');
+      for (const m of entry.setup.meshes ?? [])
+        if (!record.meshes[m]) throw new RecordError('a setup names a mesh the record does not hold');
+      this.setups.push(entry.setup);
+    }
     else if (entry.warning !== undefined) record.warnings.push(entry.warning);
     else if (entry.end) record.end = entry.end;
     else if (entry.frames) return this.addFrames(entry.frames);
@@ -260,9 +301,6 @@ export class RecordReader {
   finish() {
     if (!this.record) throw new RecordError('the record is not JSON (it is empty)');
     if (!this.record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
-    for (const setup of this.setups)
-      for (const m of setup?.meshes ?? [])
-        if (!this.record.meshes[m]) throw new RecordError('a setup names a mesh the record does not hold');
     return this.soFar();
   }
 }

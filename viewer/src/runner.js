@@ -38,7 +38,9 @@ function workerMain() {
       onExit: (code) => { flush(); self.postMessage({ exit: code, milliseconds: performance.now() - started }); },
       onAbort: (what) => { flush(); self.postMessage({ abort: String(what) }); },
     };
-    (0, eval)(data.loader);
+    // The loader comes as a script of the page's own (a blob), which the
+    // page's Content-Security-Policy lets a worker load; eval it would not.
+    importScripts(data.loaderUrl);
   };
 }
 const workerSource = `(${workerMain})()`;
@@ -78,11 +80,13 @@ export const runGate = {
 
 // Starts a run with these options. Calls onLines(lines) as lines come,
 // then once onDone({ code, errors, milliseconds }) or, when the program
-// trapped or aborted, onDone({ failure }). Returns a stop function.
+// trapped or aborted, onDone({ failure }). Returns a stop function, which
+// takes the words the failure is told in ("stopped" by default).
 export function startRun({ program, loader }, args, { onLines, onDone }) {
   const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
   const worker = new Worker(url);
   URL.revokeObjectURL(url);
+  const loaderUrl = URL.createObjectURL(new Blob([loader], { type: 'text/javascript' }));
   const errors = [];
   const text = new TextDecoder();
   let over = false;
@@ -90,6 +94,7 @@ export function startRun({ program, loader }, args, { onLines, onDone }) {
     if (over) return;
     over = true;
     worker.terminate();
+    URL.revokeObjectURL(loaderUrl);
     onDone({ errors, ...result });
   };
   const deliver = (data) => {
@@ -110,6 +115,6 @@ export function startRun({ program, loader }, args, { onLines, onDone }) {
     finish({ failure: `the program stopped (${event.message})` });
   };
   // A copy: the page keeps its own bytes for the next run.
-  worker.postMessage({ program: program.slice(0), loader, args });
-  return () => finish({ failure: 'stopped' });
+  worker.postMessage({ program: program.slice(0), loaderUrl, args });
+  return (why = 'stopped') => finish({ failure: why });
 }

@@ -1,6 +1,6 @@
 // window.hulkfall: what the page's tests and benchmarks ask of the run
 // shown and do to it. Nothing on the page reads it.
-import { stateAt } from './record.js';
+import { pageLimits, stateAt } from './record.js';
 import { runGate } from './runner.js';
 import { session } from './session.js';
 
@@ -38,6 +38,8 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     runScenario,
     // Runs started from now on hold their output and end until handed on.
     holdRuns: () => { runGate.holding = true; },
+    // The most record text the page holds, lowered to reach it in a test.
+    setRecordBound: (bytes) => { pageLimits.recordBytes = bytes; },
     heldBatches: () => runGate.queued.filter((message) => message.out).length,
     heldEnd: () => runGate.queued.some((message) => message.exit !== undefined),
     passHeld: (batches) => runGate.pass(batches),

@@ -149,6 +149,32 @@ test('the scrubber, the event list, the keyboard and the address do what they sa
   await linked.page.close();
 });
 
+// The page runs from disk on what it holds; its policy blocks any request
+// it did not make itself: a fetch, an image, a script, from the network or
+// from the disk beside it.
+test('the page reaches nothing outside itself: what it did not make is blocked', async () => {
+  const { page, errors } = await open(browser, pagePath);
+  assert.deepEqual(errors, []);
+  const blocked = await page.evaluate(async (besideUrl) => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(`${e.effectiveDirective} ${e.blockedURI}`));
+    const outcomes = {};
+    for (const [name, url] of [['network', 'http://127.0.0.1:9/x'], ['disk', besideUrl]]) {
+      try { await fetch(url); outcomes[name] = 'fetched'; } catch { outcomes[name] = 'refused'; }
+    }
+    const image = Object.assign(document.createElement('img'), { src: 'http://127.0.0.1:9/x.png' });
+    const script = Object.assign(document.createElement('script'), { src: 'http://127.0.0.1:9/x.js' });
+    document.body.append(image, script);
+    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    return { outcomes, violations };
+  }, `file://${pagePath}`);
+  assert.deepEqual(blocked.outcomes, { network: 'refused', disk: 'refused' });
+  for (const expected of ['connect-src http://127.0.0.1:9/x', 'connect-src file', 'img-src http://127.0.0.1:9/x.png',
+    'script-src-elem http://127.0.0.1:9/x.js'])
+    assert.ok(blocked.violations.some((v) => v.startsWith(expected)), `${expected}: not blocked (${blocked.violations})`);
+  await page.close();
+});
+
 test('a record that is damaged, does not parse, or is of another version, is a message on the page', async () => {
   const page = readFileSync(pagePath, 'utf8');
   const held = new RegExp(`(id="${PAGE_IDS.record}"[^>]*>)([^<]*)(</script>)`);

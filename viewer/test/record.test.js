@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync, gzipSync } from 'node:zlib';
-import { readRecord, pageRecordText, float32s, uint32s, stateAt, frameAt, isLive, RECORD_VERSION } from '../src/record.js';
+import { readRecord, pageRecordText, float32s, uint32s, stateAt, frameAt, isLive, RECORD_VERSION, MAX_UNPACKED_RATIO } from '../src/record.js';
 
 // The frames' bytes as hulkfall-sim packs them (sinks/record_frames.h).
 class FrameBytes {
@@ -55,7 +55,7 @@ function lines({ head = {}, drop = [], frames } = {}) {
     .frame(4, [])
     .frame(5, [[0, { levels: [0] }]]);
   const all = {
-    head: JSON.stringify({ format: 'hulkfall-run-record', version: RECORD_VERSION, frame_rate: 1, run: { seed: 1 }, ...head }),
+    head: JSON.stringify({ format: 'hulkfall-run-record', version: RECORD_VERSION, frame_rate: 1, run: { seed: 1, debris: 2 }, ...head }),
     mesh: JSON.stringify({ mesh: { index: 0, name: 'm', read: false, groups: [], materials: [], warnings: [] } }),
     setup: JSON.stringify({ setup }),
     a: JSON.stringify({ event: 'created', time: 0, vessel: 'a', setup: 0, directions: [[0, 1, 0]] }),
@@ -126,8 +126,29 @@ test('a record that cannot be read says why', async () => {
     [lines({ frames: cut.line(0, 1) }), /frames do not add up/],
     [lines({ frames: new FrameBytes().frame(0, [[7, { motion: [0, 0, 0, 0, 0, 0] }]]).line(0, 1) }), /frames do not add up/],
     [lines({ frames: JSON.stringify({ frames: { first: 0, count: 1, deflate: 'AAAA' } }) }), /damaged/],
+    // Indexes beyond what the record declared, which as array indexes
+    // would have the page walk billions of empty places.
+    [lines().replace('"setup":{"index":0', '"setup":{"index":4294967294'), /numbers its setups out of order/],
+    [lines().replace('"mesh":{"index":0', '"mesh":{"index":4294967294'), /numbers its meshes out of order/],
+    [lines().replace('"vessel":"a","setup":0', '"vessel":"a","setup":4294967294'), /a is created with a setup the record does not hold/],
+    [lines({ head: { run: { seed: 1, debris: 1 } } }), /creates more debris than the 1 it declares/],
   ];
   for (const [text, message] of cases) await assert.rejects(readRecord(text), message, text.slice(0, 60));
+});
+
+// A packed part that would unpack past the page's bound (a few MB of
+// zeros unpack to gigabytes) is refused as it unpacks: the memory it took
+// stays near the bound, and the message says why.
+test('a packed part that unpacks past its bound is refused, frames or the page\'s record', async () => {
+  const zeros = Buffer.alloc(64 * 1024 * 1024);
+  const bomb = gzipSync(zeros, { level: 9 });
+  assert.ok(bomb.length * MAX_UNPACKED_RATIO + 1024 * 1024 < zeros.length);
+  await assert.rejects(pageRecordText(bomb.toString('base64')), /unpacks to more than [0-9]+ MB \(64 times its size/);
+  const frames = JSON.stringify({ frames: { first: 0, count: 1, deflate: deflateSync(zeros, { level: 9 }).toString('base64') } });
+  await assert.rejects(readRecord(lines({ frames })), /unpacks to more than/);
+  // Within the bound, the same zeros unpack whole.
+  const within = gzipSync(Buffer.alloc(1024 * 1024));
+  assert.equal((await pageRecordText(within.toString('base64'))).length, 1024 * 1024);
 });
 
 test("packed mesh arrays are read as little-endian values", () => {

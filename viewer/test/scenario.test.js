@@ -135,6 +135,7 @@ test('a link runs its scenario again, and Save gives a page of that run which ru
 
   const savedPath = join(work, 'saved.html');
   writeFileSync(savedPath, await page.evaluate(() => hulkfall.savedPage()));
+  assert.match(readFileSync(savedPath, 'utf8'), /<meta http-equiv="Content-Security-Policy" content="default-src 'none';/);
   const saved = await open(browser, savedPath);
   assert.deepEqual(saved.errors, []);
   assert.equal(await saved.page.evaluate(() => hulkfall.recordText()), first);
@@ -215,6 +216,24 @@ test('a run is shown as it comes, playing on as it grows, and stays as far as it
   assert.equal(await page.$eval('#run-refusal', (p) => p.textContent), 'stopped');
   assert.equal(await page.evaluate(() => hulkfall.debrisCount), 5000);
   assert.match(await page.$eval('#run', (p) => p.textContent), /ended in this page before its end/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A run whose record outgrows what the page holds ends there with a
+// message, and the page is ready for the next (the bound lowered to 1 MB,
+// which 2 000 creations pass).
+test('a run too big for the page stops with a message, and the page runs the next', async () => {
+  const { page, errors } = await open(browser, pagePath);
+  await page.evaluate(() => hulkfall.setRecordBound(1024 * 1024));
+  await setAndRun(page, { debris: '2000', seed: '2' });
+  await page.waitForFunction(() => document.querySelector('#run-refusal')?.textContent, { timeout: 120000 });
+  assert.equal(await page.$eval('#run-refusal', (p) => p.textContent),
+    "the run's record passed 1 MB, more than this page holds: stopped there (the command line runs it whole)");
+  assert.equal(await page.$eval('#run-scenario', (b) => b.hidden), false);
+  assert.equal(await runStatus(page), '');
+  await typeAndRun(page, { '--debris': '4', '--seed': '9' });
+  assert.equal(await page.evaluate(() => hulkfall.debrisCount), 4);
   assert.deepEqual(errors, []);
   await page.close();
 });
