@@ -41,7 +41,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
     session.showing = session.showing.then(async () => {
       if (!session.stopRun) return;  // ended meanwhile: the whole run comes next
       const started = performance.now();
-      await show(readSoFar, { text: () => textSoFar('running'), state: viewState(), unfinished: 'running' });
+      await show(readSoFar, { text: () => textSoFar('running'), state: viewState, unfinished: 'running' });
       live = true;
       nextShow = performance.now() + 4 * (performance.now() - started);
     });
@@ -99,7 +99,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
       // A run shown as it came stays, as far as it came (and as shown, when
       // what came after could not be read).
       if (live && !readFailure) {
-        await show(readSoFar, { text: () => textSoFar('ended_in_page'), state: viewState(),
+        await show(readSoFar, { text: () => textSoFar('ended_in_page'), state: viewState,
           unfinished: 'ended_in_page' });
       }
       // The program's own words, without its name and its pointer to --help.
@@ -114,7 +114,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
     session.lastRun = { milliseconds };
     session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${seed})`;
     // Shown live, the view goes on where it is; otherwise it plays from the start.
-    const state = live ? viewState() : { time: 0, selected: null, playing: true };
+    const state = live ? viewState : { time: 0, selected: null, playing: true };
     const text = lines.join('\n') + '\n';
     await show(() => {
       if (readFailure) throw readFailure;

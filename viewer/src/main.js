@@ -60,19 +60,27 @@ async function start() {
 // Shows the run read() gives, in place of the run shown before; with a
 // view state, at its time and selection, playing if it was. text() is the
 // run's record as Save writes it; unfinished: why a record without its end
-// ends (running, or ended in this page).
+// ends (running, or ended in this page). state may be a function, asked
+// once the run is read, so that what the person did meanwhile is kept.
+// The run shown before stays on the page while the next is read; from the
+// read on, the old is taken down and the new put up within one task, and
+// drawn in the animation frame before the browser paints: the page is never
+// blank, and its controls stay where they are.
 async function show(read, { text, state = null, unfinished = 'running' }) {
-  session.close?.();
-  session.close = null;
-  session.view = null;
   let loaded;
   try {
     performance.mark('read');
     loaded = await read();
     performance.measure('read', 'read');
   } catch (error) {
+    session.close?.();
+    session.close = null;
+    session.view = null;
     return fail(failureText(error));
   }
+  session.close?.();
+  session.close = null;
+  session.view = null;
   const ui = layout();
   session.panel = scenarioPanel(ui.scenario, session.table, session.values, {
     available: Boolean(session.program),
@@ -100,7 +108,8 @@ async function show(read, { text, state = null, unfinished = 'running' }) {
   view.setSpeed(session.speedExponent);
   view.charts.show(null);
   readAddress(view);
-  if (state) view.restore(state);
+  const kept = typeof state === 'function' ? state() : state;
+  if (kept) view.restore(kept);
   const playback = startPlayback(view, {
     onRefreshed(now) {
       if (!view.playing || now - lastAddress > 250) {

@@ -89,6 +89,30 @@ test('200 debris typed into the panel run in the page and show; the module answe
   await page.close();
 });
 
+// Every animation frame while runs are read and shown, the page has its
+// scene and its Run or Stop button: the run before stays until the next
+// replaces it.
+test('the page is never blank while it reads and shows a run', async () => {
+  const { page, errors } = await open(browser, pagePath);
+  await page.evaluate(() => {
+    window.framesPolled = { polled: 0, blank: 0 };
+    const poll = () => {
+      const shown = document.querySelector('#app #scene canvas')
+        && [...document.querySelectorAll('#run-scenario, #stop-scenario')].some((b) => !b.hidden);
+      window.framesPolled.polled++;
+      if (!shown) window.framesPolled.blank++;
+      requestAnimationFrame(poll);
+    };
+    requestAnimationFrame(poll);
+  });
+  for (const debris of ['200', '5']) await typeAndRun(page, { '--debris': debris, '--height': '20', '--seed': '4' });
+  const frames = await page.evaluate(() => window.framesPolled);
+  assert.ok(frames.polled > 10, `only ${frames.polled} frames polled`);
+  assert.equal(frames.blank, 0, `${frames.blank} of ${frames.polled} frames without the scene or its buttons`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('bad input is refused in the panel in the command line\'s words, and the run shown stays', async () => {
   const { page } = await open(browser, pagePath);
   const cases = [
