@@ -1,6 +1,7 @@
 // The address keeps the view's time, its selected debris, what is hidden,
-// and the scenario the panel ran ("#t=0.500&debris=debris3&run-seed=5"): a
-// link opens there.
+// the playing speed and the scenario the panel ran
+// ("#t=0.500&debris=debris3&hide=grid&speed=2&run-seed=5"), in any order:
+// a link opens there.
 import { LAYERS } from './layout.js';
 import { hashParams } from './scenario.js';
 
@@ -11,7 +12,19 @@ export function readAddress(view) {
   if (params.has('debris')) view.select(params.get('debris'));
   const hidden = (params.get('hide') ?? '').split(',');
   for (const name of LAYERS) view.ui.layerBoxes[name].checked = !hidden.includes(name);
+  const speed = Number(params.get('speed'));
+  if (params.has('speed') && speed > 0) {
+    const exponent = Math.min(Math.max(Math.log10(speed), Number(view.ui.speed.min)), Number(view.ui.speed.max));
+    view.ui.speed.value = exponent;
+    view.setSpeed(exponent);
+  }
   view.dirty = true;
+}
+
+// The time and the debris a link names, as a view's state (paused).
+export function linkedState() {
+  const params = new URLSearchParams(location.hash.slice(1));
+  return { time: Number(params.get('t')) || 0, selected: params.get('debris'), playing: false };
 }
 
 // Writes where the view is into the address, without a history entry;
@@ -21,6 +34,7 @@ export function writeAddress(view, scenario) {
   if (view.selected) params.set('debris', view.selected.name);
   const hidden = LAYERS.filter((name) => !view.ui.layerBoxes[name].checked);
   if (hidden.length) params.set('hide', hidden.join(','));
+  if (Math.abs(view.speed - 1) > 1e-9) params.set('speed', view.speed.toFixed(2));
   for (const [name, value] of hashParams(scenario.values, scenario.table)) params.set(name, value);
   const hash = '#' + params.toString();
   if (location.hash !== hash) history.replaceState(null, '', hash);

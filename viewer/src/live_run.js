@@ -11,8 +11,10 @@ import { commandLine } from './scenario.js';
 import { session, setStatus, viewState } from './session.js';
 
 // show(read, { text, state, unfinished }): main.js's, which shows what
-// read() gives.
-export function runScenario(show, { showAsItComes = true } = {}) {
+// read() gives. state: where the run's first showing puts the view (a
+// link's time and debris); by default a run shown as it came keeps the
+// view where it is, and one shown whole plays from the start.
+export function runScenario(show, { showAsItComes = true, state: firstState = null } = {}) {
   let done;
   const finished = new Promise((resolve) => { done = resolve; });
   const panel = session.panel;
@@ -41,7 +43,9 @@ export function runScenario(show, { showAsItComes = true } = {}) {
     session.showing = session.showing.then(async () => {
       if (!session.stopRun) return;  // ended meanwhile: the whole run comes next
       const started = performance.now();
-      await show(readSoFar, { text: () => textSoFar('running'), state: viewState, unfinished: 'running' });
+      await show(readSoFar, { text: () => textSoFar('running'), state: firstState ?? viewState, unfinished: 'running' });
+      // A link's time is kept until the run reaches it.
+      if (firstState && session.view?.end >= firstState.time) firstState = null;
       live = true;
       nextShow = performance.now() + 4 * (performance.now() - started);
     });
@@ -114,7 +118,7 @@ export function runScenario(show, { showAsItComes = true } = {}) {
     session.lastRun = { milliseconds };
     session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${seed})`;
     // Shown live, the view goes on where it is; otherwise it plays from the start.
-    const state = live ? viewState : { time: 0, selected: null, playing: true };
+    const state = firstState ?? (live ? viewState : { time: 0, selected: null, playing: true });
     const text = lines.join('\n') + '\n';
     await show(() => {
       if (readFailure) throw readFailure;

@@ -14,7 +14,7 @@ import { layout } from './layout.js';
 import { View } from './view.js';
 import { startPlayback } from './playback.js';
 import { bindInput } from './input.js';
-import { followAddress, readAddress, writeAddress } from './address.js';
+import { followAddress, linkedState, readAddress, writeAddress } from './address.js';
 import { exposeTestHooks } from './test_hooks.js';
 import { runScenario } from './live_run.js';
 import { session } from './session.js';
@@ -52,9 +52,13 @@ async function start() {
   } catch (error) {
     return fail(failureText(error));
   }
+  // A link with a scenario runs it, and shows that run where the link says
+  // (its time, debris, layers and speed); until then the address stays as
+  // the link wrote it.
+  const linked = fromAddress && session.program;
+  session.addressHeld = Boolean(linked);
   await show(() => readRecord(text), { text: () => text });
-  // A link with a scenario runs it.
-  if (fromAddress && session.program) runScenario(show);
+  if (linked) runScenario(show, { state: linkedState() }).then(() => { session.addressHeld = false; });
 }
 
 // Shows the run read() gives, in place of the run shown before; with a
@@ -112,7 +116,7 @@ async function show(read, { text, state = null, unfinished = 'running' }) {
   if (kept) view.restore(kept);
   const playback = startPlayback(view, {
     onRefreshed(now) {
-      if (!view.playing || now - lastAddress > 250) {
+      if (!session.addressHeld && (!view.playing || now - lastAddress > 250)) {
         writeAddress(view, scenario);
         lastAddress = now;
       }

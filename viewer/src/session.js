@@ -11,6 +11,7 @@ export const session = {
   close: null,        // takes the run shown off the page
   showing: Promise.resolve(),  // shows follow one another
   speedExponent: 0,
+  addressHeld: false, // a link's run not yet shown: the address stays as the link wrote it
   lastRun: null,
   panel: null,
   view: null,         // the run shown

@@ -98,6 +98,7 @@ export class View {
     this.onSpeed(Number(exponent));
     this.speed = Math.pow(10, Number(exponent));
     this.ui.speedText.textContent = `${this.speed.toFixed(this.speed < 1 ? 2 : 1)}×`;
+    this.dirty = true;  // the address follows
   }
 
   shownLayers() {

@@ -43,6 +43,7 @@ function undecided(record) {
       .map(({ directions, thruster_directions: drawn, ...rest }) => ({ ...rest, trail: directions.slice(1) })),
   };
 }
+const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const kickComponents = (record) => record.filter((l) => l.event === 'created')
   .flatMap((l) => l.thruster_directions.flatMap((d) => d.direction));
 
@@ -167,6 +168,25 @@ test('a link runs its scenario again, and Save gives a page of that run which ru
   assert.equal(await saved.page.evaluate(() => hulkfall.debrisCount), 4);
   await saved.page.close();
   await page.close();
+});
+
+// A link names the view and the run, in any order: the page runs the
+// scenario and shows it there, paused, and the address keeps all of it.
+test('a link restores the time, the debris, the layers and the speed of the run it names', async () => {
+  for (const hash of ['#t=0.500&debris=debris7&hide=grid&speed=2.00&run-debris=200&run-seed=5',
+    '#run-seed=5&speed=2.00&debris=debris7&run-debris=200&hide=grid&t=0.500']) {
+    const { page, errors } = await open(browser, pagePath, hash);
+    await page.waitForFunction(() => hulkfall.debrisCount === 200 && !hulkfall.running()
+      && document.querySelector('#run-status')?.textContent.startsWith('ran in'), { timeout: 120000 });
+    const view = await page.evaluate(() => ({ time: hulkfall.time(), selected: hulkfall.selected(), playing: hulkfall.playing(),
+      grid: document.querySelector('#show-grid').checked, speed: document.querySelector('#speed-text').textContent }));
+    assert.deepEqual(view, { time: 0.5, selected: 'debris7', playing: false, grid: false, speed: '2.0×' }, hash);
+    await settle(page);
+    const kept = new URLSearchParams((await page.evaluate(() => location.hash)).slice(1));
+    for (const [name, value] of new URLSearchParams(hash.slice(1))) assert.equal(kept.get(name), value, `${hash}: ${name}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
 });
 
 // Sets the panel's fields as a script would, and presses Run.
