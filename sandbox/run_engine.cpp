@@ -106,6 +106,8 @@ public:
             const RemovalRequested request{time,    notice.debrisIndex,      outcome.name,
                                            outcome.lastPosition, reasonOf(answers), answers,
                                            sums_[notice.sum]};
+            if (request.reason == RemovalReason::Time && !summary_.firstTimeRule)
+                summary_.firstTimeRule = TimeRuleSeen{time, summary_.steps, request.postStepLengthSum};
             for (RunSink* sink : sinks) sink->removalRequested(request);
             if (notice.kind == Notice::RequestThenRemoval)
                 for (RunSink* sink : sinks) sink->vesselRemoved(removed);

@@ -106,6 +106,15 @@ struct DebrisOutcome {
 // Stopped: an output failed; Interrupted: SIGINT or SIGTERM.
 enum class EndReason { AllRemoved, TimeLimit, Stopped, Interrupted };
 
+// The first removal request made by the time rule, as the host saw it:
+// when, after how many steps, and the step lengths it had handed the
+// module's debris through clbkPostStep by then, which are the module's clock.
+struct TimeRuleSeen {
+    double time;
+    long long steps;
+    double postStepLengthSum;
+};
+
 struct RunSummary {
     std::vector<DebrisOutcome> outcomes;  // one per debris, in creation order
     std::vector<ThrusterDirection> directions;  // of every debris, one after the other
@@ -120,6 +129,7 @@ struct RunSummary {
     int removed = 0;
     int missedSchedule = 0;
     std::string lastVessel;  // the only vessel left, if it is a debris
+    std::optional<TimeRuleSeen> firstTimeRule;
 };
 
 struct RunEnded {

@@ -5,6 +5,7 @@
 #include "progress.h"
 #include "text_format.h"
 #include "sinks/svg_plot_sink.h"
+#include "standin/call_log.h"
 #include "standin/crash_guard.h"
 
 #include <fcntl.h>
@@ -148,6 +149,24 @@ TEST(SandboxTest, TheTimeRuleFiresAtTheStepTheSharedClockPredicts) {
         EXPECT_FALSE(r.contains("airspeed"));
     }
     EXPECT_TRUE(eventsNamed(lines, "ground_contact").empty());
+    // The end tells what the host saw of the first: when, and the clock then.
+    const json seen = eventsNamed(lines, "end").at(0)["time_rule"];
+    ASSERT_TRUE(seen.is_object()) << seen;
+    EXPECT_EQ(seen["time"], requests[0]["time"]);
+    EXPECT_EQ(seen["steps"], 62);
+    EXPECT_EQ(seen["post_step_sum"], requests[0]["post_step_sum"]);
+    const SandboxRun timeline =
+        runSandbox("--quiet -n 100 --height 100000 --step 1 --time-limit 100 --spacing-ms 0");
+    EXPECT_NE(timeline.out.find("\nthe time rule reads the module's clock: the sum of the step lengths handed to "
+                                "all its debris (clbkPostStep), not simulated time; it stood at " +
+                                standin::formatNumber(seen["post_step_sum"].get<double>()) +
+                                " s when the first debris asked by it, at 62.00 s simulated (step 62)\n"),
+              std::string::npos)
+        << timeline.out;
+    // A run that ends by the rest rule alone says nothing of the clock.
+    const SandboxRun rest = runSandbox("--seed 1 -n 3");
+    EXPECT_EQ(rest.out.find("time rule reads"), std::string::npos);
+    EXPECT_TRUE(eventsNamed(jsonLines(runSandbox("--seed 1 -n 3 --json").out), "end").at(0)["time_rule"].is_null());
 }
 
 // The CSV's numbers are the run's: a row at creation where --json says the

@@ -121,7 +121,11 @@ json toJson(const RunEnded& ended) {
             {"removed", summary.removed},
             {"remaining", total - summary.removed},
             {"last_vessel", summary.lastVessel.empty() ? json() : json(summary.lastVessel)},
-            {"missed_schedule", summary.missedSchedule}};
+            {"missed_schedule", summary.missedSchedule},
+            {"time_rule", summary.firstTimeRule ? json{{"time", summary.firstTimeRule->time},
+                                                       {"steps", summary.firstTimeRule->steps},
+                                                       {"post_step_sum", summary.firstTimeRule->postStepLengthSum}}
+                                                 : json()}};
 }
 
 }  // namespace sandbox

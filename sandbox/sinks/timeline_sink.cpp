@@ -59,6 +59,15 @@ std::string endText(const RunSummary& summary) {
     return text + " (" + steps + ")";
 }
 
+// Why debris vanish in mid-air: the time rule reads the module's own
+// clock, which runs as fast as the debris are many.
+std::string timeRuleText(const TimeRuleSeen& seen) {
+    return format("the time rule reads the module's clock: the sum of the step lengths handed to all its "
+                  "debris (clbkPostStep), not simulated time; it stood at %s s when the first debris asked "
+                  "by it, at %.2f s simulated (step %lld)",
+                  formatNumber(seen.postStepLengthSum).c_str(), seen.time, seen.steps);
+}
+
 
 class Timeline : public RunSink {
 public:
@@ -139,6 +148,7 @@ public:
                         "%d left",
                         total, summary.removed, rest, time, total - summary.removed));
             line(endText(summary));
+            if (summary.firstTimeRule) line(timeRuleText(*summary.firstTimeRule));
             return;
         }
         line("");
@@ -155,6 +165,7 @@ public:
                         vector3(d.lastPosition, 2).c_str()));
         line("");
         line(endText(summary));
+        if (summary.firstTimeRule) line(timeRuleText(*summary.firstTimeRule));
     }
 
 private:

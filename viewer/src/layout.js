@@ -13,7 +13,12 @@ export function layout() {
   const timeline = element('div', { id: 'timeline' }, app);
   const play = element('button', { id: 'play', textContent: 'Play' }, timeline);
   const step = element('button', { id: 'step', textContent: 'Step', title: 'one frame on' }, timeline);
-  const clock = element('span', { id: 'clock' }, timeline);
+  // Simulated time, and beneath it the module's clock: the step lengths
+  // handed to all its debris, which its time rule reads.
+  const clocks = element('span', { id: 'clocks' }, timeline);
+  const clock = element('span', { id: 'clock' }, clocks);
+  const moduleClock = element('span', { id: 'module-clock', title: 'the sum of the step lengths handed to all the '
+    + 'debris: the clock the module\'s time rule reads' }, clocks);
   const scrubber = element('input', { id: 'scrubber', type: 'range', min: 0, step: 0.001, title: 'simulated time' }, timeline);
   element('label', { textContent: 'speed', htmlFor: 'speed' }, timeline);
   const speed = element('input', { id: 'speed', type: 'range', min: -1, max: 1, step: 0.01, value: 0 }, timeline);
@@ -44,6 +49,6 @@ export function layout() {
   element('h2', { textContent: 'Run' }, side);
   const run = element('p', { id: 'run' }, side);
   const charts = element('div', { id: 'charts' }, app);
-  return { app, canvas, overlay, play, step, clock, scrubber, speed, speedText, rideBox, layerBoxes, scenario, pick,
+  return { app, canvas, overlay, play, step, clock, moduleClock, scrubber, speed, speedText, rideBox, layerBoxes, scenario, pick,
     names, info, events, warningsTitle, warnings, charts, run };
 }

@@ -15,7 +15,9 @@ export const pageStyle = `
     border-top: 1px solid #2a323c; min-width: 0; }
   #timeline input[type=range]#scrubber { flex: 1 1 160px; min-width: 120px; }
   #layers { display: flex; flex-wrap: wrap; gap: 0 8px; color: #9fb3c8; }
-  #clock { font-variant-numeric: tabular-nums; min-width: 90px; }
+  #clocks { display: flex; flex-direction: column; min-width: 90px; line-height: 1.15; }
+  #clock { font-variant-numeric: tabular-nums; }
+  #module-clock { font-variant-numeric: tabular-nums; font-size: 11px; opacity: 0.75; white-space: nowrap; }
   #charts { grid-area: charts; display: flex; gap: 8px; padding: 4px 8px; min-width: 0; overflow: hidden; }
   h2 { font-size: 13px; margin: 10px 0 4px; color: #9fb3c8; }
   #events { list-style: none; margin: 0; padding: 0; max-height: 30vh; overflow: auto; }

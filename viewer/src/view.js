@@ -19,6 +19,26 @@ const ENDINGS = {
   interrupted: 'interrupted',
 };
 
+// Why debris vanish in mid-air, as the host saw it: the time rule reads
+// the module's own clock, which runs as fast as the debris are many.
+function timeRuleText(seen) {
+  if (!seen) return '';
+  return ` The time rule reads the module's clock: the sum of the step lengths handed to all its debris, `
+    + `not simulated time; it stood at ${seen.post_step_sum.toFixed(2)} s when the first debris asked by it, `
+    + `at ${seen.time.toFixed(2)} s simulated (step ${seen.steps}).`;
+}
+
+// The step lengths handed to the debris up to time t: each debris's time
+// alive, added up. The module's clock, as the host hands it out.
+export function handedStepTime(tracks, t) {
+  let sum = 0;
+  for (const track of tracks) {
+    const until = Math.min(t, track.exited ?? t);
+    if (until > track.created) sum += until - track.created;
+  }
+  return sum;
+}
+
 export class View {
   // loaded: what the record reader gives. A run whose record has no end yet
   // ends, for now, where its frames end, for the reason given (running, or
@@ -50,7 +70,8 @@ export class View {
     ui.run.textContent = `scenario: ${record.scenario}; seed ${record.seed}; module ${record.module} ` +
       `(date "${record.module_date}", version ${record.module_version}). ` +
       `${this.endReason === 'running' ? 'So far' : 'Ended at'} ${this.end.toFixed(2)} s: ` +
-      `${ENDINGS[this.endReason] ?? this.endReason}, ${left} of ${tracks.length} debris left.`;
+      `${ENDINGS[this.endReason] ?? this.endReason}, ${left} of ${tracks.length} debris left.` +
+      timeRuleText(record.end?.time_rule);
     ui.warningsTitle.hidden = record.warnings.length === 0;
     for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
     for (const t of tracks) element('option', { value: t.name }, ui.names);
@@ -152,6 +173,7 @@ export class View {
     scene.update(time, this.selected, ui.rideBox.checked, this.shownLayers());
     const updated = performance.now();
     ui.clock.textContent = `${time.toFixed(2)} s`;
+    ui.moduleClock.textContent = `module's clock ${handedStepTime(tracks, time).toFixed(1)} s`;
     ui.scrubber.value = time;
     ui.overlay.textContent = `${this.liveTracks().length} of ${tracks.length} debris live · ` +
       `grid cells of ${scene.gridCell} m` + (scene.linesThinned ? ` · paths and kicks of ${scene.linesThinned}` : '');

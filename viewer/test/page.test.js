@@ -248,6 +248,25 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
   await page.close();
 });
 
+// 100 debris from 100 km at steps of 1 s: the module's clock runs 100 s a
+// step, and the time rule removes them all in mid-air at 62 s. The page
+// says why, with what the host saw, and shows that clock beside the time.
+test('a run ended by the time rule explains the module\'s clock, and shows it beside the time', async () => {
+  const path = join(work, 'time_rule.html');
+  const lines = execFileSync(sim, ['-n', '100', '--height', '100000', '--step', '1', '--time-limit', '100',
+    '--spacing-ms', '0', '--json', '--html', path], { encoding: 'utf8' });
+  const seen = JSON.parse(lines.trim().split('\n').at(-1)).time_rule;
+  const { page, errors } = await open(browser, path, '#t=10');
+  assert.deepEqual(errors, []);
+  assert.ok((await page.$eval('#run', (p) => p.textContent)).includes(
+    `The time rule reads the module's clock: the sum of the step lengths handed to all its debris, not simulated `
+    + `time; it stood at ${seen.post_step_sum.toFixed(2)} s when the first debris asked by it, at `
+    + `${seen.time.toFixed(2)} s simulated (step ${seen.steps}).`));
+  await settle(page);
+  assert.equal(await page.$eval('#module-clock', (c) => c.textContent), "module's clock 1000.0 s");
+  await page.close();
+});
+
 test('the page fits at 1024×768, 1280×720 and 1920×1080, a debris selected', async () => {
   for (const [width, height] of [[1024, 768], [1280, 720], [1920, 1080]]) {
     const { page } = await open(browser, pagePath, '#t=0.300&debris=debris3');
