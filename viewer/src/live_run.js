@@ -108,12 +108,12 @@ export function runScenario(show, { showAsItComes = true, state: firstState = nu
       }
       // The program's own words, without its name and its pointer to --help.
       const words = errors.map((e) => e.replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, ''));
-      session.panel.refuse(failure ?? (words.join(' ') || `the program ended with code ${code}`));
+      session.panel.refuse(failure ?? (words.join(' ') || `the program ended with code ${code}`),
+      { error: failure !== 'stopped' });
       return;
     }
     const seed = reader.record?.seed;
     values['--seed'] = String(seed);  // a random seed, kept so that the link replays it
-    session.values['--seed'] = values['--seed'];
     session.shownValues = values;
     session.lastRun = { milliseconds };
     session.status = `ran in ${(milliseconds / 1000).toFixed(2)} s in this page (seed ${seed})`;

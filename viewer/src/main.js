@@ -6,7 +6,7 @@ import uplotStyle from 'uplot/dist/uPlot.min.css';
 import { readRecord, pageRecordText, RecordError } from './record.js';
 import { pageStyle } from './style.js';
 import { pageProgram } from './runner.js';
-import { readOptionsTable, scenarioPanel, valuesFromHash } from './scenario.js';
+import { readOptionsTable, scenarioPanel, valuesFromHash, valuesFromRecord } from './scenario.js';
 import { savedPage } from './saving.js';
 import { element } from './dom.js';
 import { PAGE_IDS } from './page_ids.js';
@@ -82,10 +82,14 @@ async function show(read, { text, state = null, unfinished = 'running' }) {
     session.view = null;
     return fail(failureText(error));
   }
+  const kept = typeof state === 'function' ? state() : state;  // of the view still shown
   session.close?.();
   session.close = null;
   session.view = null;
   const ui = layout();
+  // The panel shows the run on the page, but while a link's run is on its
+  // way: then it shows what the link asked for, which is what runs.
+  if (!session.addressHeld) session.values = valuesFromRecord(loaded.record, session.table);
   session.panel = scenarioPanel(ui.scenario, session.table, session.values, {
     available: Boolean(session.program),
     onRun: () => runScenario(show),
@@ -112,7 +116,6 @@ async function show(read, { text, state = null, unfinished = 'running' }) {
   view.setSpeed(session.speedExponent);
   view.charts.show(null);
   readAddress(view);
-  const kept = typeof state === 'function' ? state() : state;
   if (kept) view.restore(kept);
   const playback = startPlayback(view, {
     onRefreshed(now) {

@@ -46,6 +46,31 @@ export function hashParams(values, table) {
   return params;
 }
 
+// Where each option's value stands in a record's run, so that the panel
+// shows the run on the page: a built-in scenario's release is its one group.
+const FROM_RUN = {
+  '--debris': (run) => run.debris,
+  '--height': (run) => run.groups?.[0]?.release?.[1],
+  '--spread': (run) => run.groups?.[0]?.spread,
+  '--step': (run) => run.step,
+  '--time-limit': (run) => run.time_limit,
+  '--spacing-ms': (run) => run.spacing_ms,
+  '--seed': (run) => run.seed,
+  '--alone': (run) => Array.isArray(run.vessels) && run.vessels.length === 0,
+};
+
+// The panel's values for the run a record holds: every option the record
+// tells (the record reader puts the run's fields on the record).
+export function valuesFromRecord(record, table) {
+  const values = {};
+  for (const entry of table) {
+    const value = FROM_RUN[entry.option]?.(record);
+    if (value === undefined || value === null) continue;
+    values[entry.option] = entry.flag ? Boolean(value) : String(value);
+  }
+  return values;
+}
+
 // The command line for the values: each option given a value, as typed.
 export function commandLine(values, table) {
   const args = [];
@@ -79,7 +104,7 @@ export function scenarioPanel(parent, table, values, { onRun, onStop, onSave, av
     } else {
       input.type = 'text';
       input.inputMode = entry.integer ? 'numeric' : 'decimal';
-      input.placeholder = entry.option === '--seed' ? 'random' : String(entry.fallback);
+      input.placeholder = entry.option === '--seed' ? 'random on each Run' : String(entry.fallback);
       input.value = values[entry.option] ?? '';
     }
     input.addEventListener('input', () => {
@@ -88,6 +113,14 @@ export function scenarioPanel(parent, table, values, { onRun, onStop, onSave, av
     });
     inputs[entry.option] = input;
   }
+  // The seed field holds the seed of the run shown: Run repeats it, and
+  // "New seed" empties it, so that the program draws one on each Run.
+  const newSeed = element('button', { id: 'new-seed', type: 'button', textContent: 'New seed',
+    title: 'empty the seed: the program draws one on each Run' }, inputs['--seed']?.parentElement ?? form);
+  newSeed.addEventListener('click', () => {
+    values['--seed'] = '';
+    if (inputs['--seed']) inputs['--seed'].value = '';
+  });
   const buttons = element('div', { className: 'buttons' }, form);
   const run = element('button', { id: 'run-scenario', type: 'submit', textContent: 'Run' }, buttons);
   const stop = element('button', { id: 'stop-scenario', type: 'button', textContent: 'Stop', hidden: true }, buttons);
@@ -107,13 +140,19 @@ export function scenarioPanel(parent, table, values, { onRun, onStop, onSave, av
       stop.hidden = !on;
       for (const input of Object.values(inputs)) input.disabled = on;
     },
-    status(text) { status.textContent = text; },
-    // The program's refusal: the option it names is marked.
-    refuse(message) {
+    // One line says how the run goes: its progress, or how it ended.
+    status(text) {
+      status.textContent = text;
+      if (text) refusal.textContent = '';
+    },
+    // The program's refusal, in red, the option it names marked; a stop
+    // (error false) in the status's own colours.
+    refuse(message, { error = true } = {}) {
       status.textContent = '';
       refusal.textContent = message;
+      refusal.classList.toggle('stopped', !error);
       const named = /^(--[a-z-]+)/.exec(message)?.[1];
-      inputs[named]?.classList.add('invalid');
+      if (error) inputs[named]?.classList.add('invalid');
     },
     clearRefusal() {
       refusal.textContent = '';

@@ -39,7 +39,7 @@ export const pageStyle = `
     padding: 1px 4px; min-width: 0; }
   #scenario input.invalid { border-color: #ff8a7a; }
   #scenario .buttons { grid-column: 1 / -1; display: flex; gap: 6px; margin-top: 4px; }
-  #run-status { color: #9fb3c8; margin: 4px 0; }
+  #run-status, .refusal.stopped { color: #9fb3c8; margin: 4px 0; }
   .refusal { color: #ff8a7a; margin: 4px 0; }
   #failure { padding: 24px; font-size: 16px; }
   #failure strong { color: #ff8a7a; }

@@ -47,6 +47,11 @@ const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimat
 const kickComponents = (record) => record.filter((l) => l.event === 'created')
   .flatMap((l) => l.thruster_directions.flatMap((d) => d.direction));
 
+// The panel's fields as they stand: text as typed, a flag as checked.
+const fields = (page) => page.$$eval('#scenario input', (inputs) =>
+  Object.fromEntries(inputs.map((i) => [i.name, i.type === 'checkbox' ? i.checked : i.value])));
+const defaults = { '--height': '3', '--spread': '2', '--step': '0.01', '--time-limit': '120', '--spacing-ms': '2', '--alone': false };
+
 // Types into the panel as a person would, then presses Run.
 async function typeAndRun(page, values) {
   for (const [option, value] of Object.entries(values)) {
@@ -142,7 +147,10 @@ test('bad input is refused in the panel in the command line\'s words, and the ru
 
 test('a link runs its scenario again, and Save gives a page of that run which runs scenarios too', async () => {
   const { page } = await open(browser, pagePath);
+  // The panel shows the run the page holds, and then the run it shows.
+  assert.deepEqual(await fields(page), { ...defaults, '--debris': '3', '--seed': '1' });
   await typeAndRun(page, { '--debris': '7', '--seed': '3', '--alone': true });
+  assert.deepEqual(await fields(page), { ...defaults, '--debris': '7', '--seed': '3', '--alone': true });
   const hash = await page.evaluate(() => location.hash);
   assert.match(hash, /run-debris=7/);
   assert.match(hash, /run-seed=3/);
@@ -164,6 +172,7 @@ test('a link runs its scenario again, and Save gives a page of that run which ru
   const saved = await open(browser, savedPath);
   assert.deepEqual(saved.errors, []);
   assert.equal(await saved.page.evaluate(() => hulkfall.recordText()), first);
+  assert.deepEqual(await fields(saved.page), { ...defaults, '--debris': '7', '--seed': '3', '--alone': true });
   await typeAndRun(saved.page, { '--debris': '4', '--seed': '9' });
   assert.equal(await saved.page.evaluate(() => hulkfall.debrisCount), 4);
   await saved.page.close();
@@ -187,6 +196,27 @@ test('a link restores the time, the debris, the layers and the speed of the run 
     assert.deepEqual(errors, []);
     await page.close();
   }
+});
+
+// A page the command line wrote for 2 000 debris shows them in its panel;
+// "New seed" empties the seed, the program draws one, and the panel then
+// shows the seed drawn, which the next Run repeats.
+test('the panel holds the values of the run shown; New seed asks the program for one', async () => {
+  const path = join(work, 'two_thousand.html');
+  execFileSync(sim, ['--seed', '9', '-n', '2000', '--height', '50', '--spacing-ms', '0', '--quiet', '--html', path], { stdio: 'ignore' });
+  const { page, errors } = await open(browser, path);
+  assert.deepEqual(await fields(page), { ...defaults, '--debris': '2000', '--height': '50', '--spacing-ms': '0', '--seed': '9' });
+  await page.click('#option-debris', { clickCount: 3 });
+  await page.type('#option-debris', '4');
+  await page.click('#new-seed');
+  assert.equal(await page.$eval('#option-seed', (i) => i.value), '');
+  await page.click('#run-scenario');
+  await page.waitForFunction(() => document.querySelector('#run-status')?.textContent.startsWith('ran in'), { timeout: 120000 });
+  const drawn = JSON.parse((await page.evaluate(() => hulkfall.recordText())).split('\n')[0]).run.seed;
+  assert.equal(await page.$eval('#option-seed', (i) => i.value), String(drawn));
+  assert.match(await page.$eval('#run-status', (p) => p.textContent), new RegExp(`\\(seed ${drawn}\\)$`));
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 // Sets the panel's fields as a script would, and presses Run.
@@ -229,6 +259,10 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
   }
   await page.click('#stop-scenario');
   assert.equal(await page.$eval('#run-refusal', (p) => p.textContent), 'stopped');
+  // A stop is no error: it is said in the status's colours, not in red.
+  const colours = await page.evaluate(() => [getComputedStyle(document.querySelector('#run-refusal')).color,
+    getComputedStyle(document.querySelector('#run-status')).color]);
+  assert.equal(colours[0], colours[1]);
   assert.equal(await page.$eval('#run-scenario', (b) => b.hidden), false);
   assert.equal(await page.evaluate(() => hulkfall.debrisCount), 3, 'the run shown stays');
   await page.close();
@@ -248,6 +282,8 @@ test('a run is shown as it comes, playing on as it grows, and stays as far as it
   await page.waitForFunction(() => hulkfall.debrisCount === 5000 && hulkfall.running(), { timeout: 120000 });
   assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false, 'shown while it runs');
   assert.match(await page.$eval('#run', (p) => p.textContent), /So far [0-9.]+ s: still running in this page/);
+  assert.deepEqual(await fields(page),
+    { ...defaults, '--debris': '5000', '--height': '100000', '--step': '0.00001', '--seed': '2' });
   await page.evaluate(() => hulkfall.play());
   const firstEnd = await page.evaluate(() => hulkfall.endTime);
   // The next show goes on further, and playing goes on with it.
