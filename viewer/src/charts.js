@@ -27,9 +27,11 @@ function cursorLine(getTime) {
   };
 }
 
+// Time across, in seconds (the ticks say so); the unit up the side. Axes
+// take little room, so that the plots take most of the row.
 const axes = (unit) => [
-  { stroke: '#9fb3c8', grid: { stroke: '#222a33' }, label: 's' },
-  { stroke: '#9fb3c8', grid: { stroke: '#222a33' }, label: unit },
+  { stroke: '#9fb3c8', grid: { stroke: '#222a33' }, size: 30, values: (u, ticks) => ticks.map((t) => `${t} s`) },
+  { stroke: '#9fb3c8', grid: { stroke: '#222a33' }, label: unit, labelSize: 18, size: 44 },
 ];
 
 // Per frame, over the debris live then: the least, the median and the most
@@ -65,6 +67,8 @@ export class Charts {
     this.loaded = loaded;
     this.getTime = getTime;
     this.plots = [];
+    this.alone = null;  // the title of the one chart shown, enlarged; null: all of them
+    this.selected = null;
     this.many = loaded.tracks.length > MOST_SERIES;
     if (this.many)
       this.spread = { altitude: distribution(loaded, altitude), speed: distribution(loaded, speed) };
@@ -77,21 +81,36 @@ export class Charts {
 
   // Rebuilt when the selection changes or the panel is resized; cheap for
   // the few series shown.
+  // A click on a chart shows it alone, across the whole row; another, all.
   show(selected) {
     for (const plot of this.plots) plot.destroy();
     this.plots = [];
+    this.selected = selected;
     this.element.textContent = '';
     const { tracks, frameTimes } = this.loaded;
-    const count = selected ? 3 : 2;
+    const names = ['Altitude', 'Speed', ...(selected ? ['Tanks'] : [])];
+    if (!names.includes(this.alone)) this.alone = null;
+    this.element.classList.toggle('alone', this.alone !== null);
+    const count = this.alone ? 1 : names.length;
     const gap = 8;
     const width = Math.max(160, Math.floor((this.element.clientWidth - 16 - gap * (count - 1)) / count));
-    const plot = (title, unit, series, x, data, bands) => {
+    // The row's height, less the title's and the legend's single lines.
+    const height = Math.max(120, this.element.clientHeight - 8 - 2 * 26);
+    const plot = (name, title, unit, series, x, data, bands) => {
+      if (this.alone && this.alone !== name) return;
       const options = {
-        title, width, height: 170, axes: axes(unit), plugins: [cursorLine(this.getTime)],
-        scales: { x: { time: false } }, legend: { show: series.length <= 6, live: false },
+        title, width, height, axes: axes(unit), plugins: [cursorLine(this.getTime)],
+        scales: { x: { time: false } }, legend: { show: true, live: false },
         series: [{ label: 't' }, ...series], bands,
       };
-      this.plots.push(new uPlot(options, [x, ...data], this.element));
+      const made = new uPlot(options, [x, ...data], this.element);
+      made.root.style.width = `${width}px`;  // a long legend is cut, never widens the chart
+      made.root.title = `${title}: click to show ${this.alone ? 'every chart' : 'this chart alone'}`;
+      made.root.addEventListener('click', () => {
+        this.alone = this.alone ? null : name;
+        this.show(this.selected);
+      });
+      this.plots.push(made);
     };
     // A debris at rest has no samples of its own: it holds its last values
     // for as long as it lives.
@@ -107,7 +126,7 @@ export class Charts {
     const chart = (name, unit, valueOf) => {
       if (!this.many) {
         const series = tracks.map((t) => ({ label: t.name, stroke: COLOURS[t.index % COLOURS.length], width: 1.5 }));
-        return plot(name, unit, series, frameTimes, tracks.map((t) => perFrame(t, valueOf)));
+        return plot(name, name, unit, series, frameTimes, tracks.map((t) => perFrame(t, valueOf)));
       }
       // Too many to tell apart: how they spread, with the selected one on top.
       const { least, median, most } = this.spread[name === 'Altitude' ? 'altitude' : 'speed'];
@@ -121,7 +140,7 @@ export class Charts {
         series.push({ label: selected.name, stroke: '#ffd24a', width: 2 });
         data.push(perFrame(selected, valueOf));
       }
-      plot(`${name} of all ${tracks.length} debris`,
+      plot(name, `${name} of all ${tracks.length} debris`,
         unit, series, frameTimes, data, [{ series: [3, 1], fill: 'rgba(159, 179, 200, 0.15)' }]);
     };
     chart('Altitude', 'm', altitude);
@@ -129,7 +148,7 @@ export class Charts {
     if (selected) {
       const tanks = selected.setup.tanks;
       const thrusters = selected.setup.thrusters.length;
-      plot(`Tank masses of ${selected.name}`, 'kg',
+      plot('Tanks', `Tanks of ${selected.name}`, 'kg',
         tanks.map((tank, k) => ({ label: `P${tank.id}`, stroke: COLOURS[(k + 3) % COLOURS.length], width: 1.5 })),
         selected.times,
         tanks.map((_, k) => Array.from(selected.times, (_, f) => selected.values[f * selected.stride + 6 + thrusters + k])));

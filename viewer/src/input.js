@@ -45,10 +45,11 @@ export function bindInput(view, { onLayersChanged = () => {} } = {}) {
     observers.push(observer);
   };
   observe(ui.canvas.parentElement, () => view.resize());
-  let chartsWidth = 0;
+  let chartsWidth = 0, chartsHeight = 0;
   observe(ui.charts, () => {
-    if (Math.abs(ui.charts.clientWidth - chartsWidth) < 8) return;
+    if (Math.abs(ui.charts.clientWidth - chartsWidth) < 8 && Math.abs(ui.charts.clientHeight - chartsHeight) < 8) return;
     chartsWidth = ui.charts.clientWidth;
+    chartsHeight = ui.charts.clientHeight;
     view.charts.show(view.selected);
   });
 

@@ -3,7 +3,7 @@ export const pageStyle = `
   html, body { margin: 0; height: 100%; background: #10141a; color: #d8dee6;
     font: 13px/1.4 system-ui, sans-serif; }
   #app { display: grid; height: 100vh; grid-template-columns: minmax(0, 1fr) minmax(260px, 340px);
-    grid-template-rows: 1fr auto auto; grid-template-areas: "scene side" "timeline side" "charts side"; }
+    grid-template-rows: minmax(0, 1fr) auto minmax(0, 1.25fr); grid-template-areas: "scene side" "timeline side" "charts side"; }
   #scene { grid-area: scene; position: relative; min-height: 200px; }
   #scene canvas { width: 100%; height: 100%; display: block; }
   #overlay { position: absolute; left: 8px; top: 6px; pointer-events: none; opacity: 0.8; }
@@ -18,7 +18,9 @@ export const pageStyle = `
   #clocks { display: flex; flex-direction: column; min-width: 90px; line-height: 1.15; }
   #clock { font-variant-numeric: tabular-nums; }
   #module-clock { font-variant-numeric: tabular-nums; font-size: 11px; opacity: 0.75; white-space: nowrap; }
-  #charts { grid-area: charts; display: flex; gap: 8px; padding: 4px 8px; min-width: 0; overflow: hidden; }
+  #charts { grid-area: charts; display: flex; gap: 8px; padding: 4px 8px; min-width: 0; min-height: 0; overflow: hidden; }
+  #charts .uplot { cursor: zoom-in; overflow: hidden; flex: 0 0 auto; }
+  #charts.alone .uplot { cursor: zoom-out; }
   h2 { font-size: 13px; margin: 10px 0 4px; color: #9fb3c8; }
   #events { list-style: none; margin: 0; padding: 0; max-height: 30vh; overflow: auto; }
   #events li { padding: 2px 4px; cursor: pointer; border-radius: 3px; }
@@ -43,5 +45,8 @@ export const pageStyle = `
   .refusal { color: #ff8a7a; margin: 4px 0; }
   #failure { padding: 24px; font-size: 16px; }
   #failure strong { color: #ff8a7a; }
-  .u-legend { font-size: 11px; }
+  .u-title { font-size: 12px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+  .u-legend { font-size: 11px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; display: block;
+    max-height: 1.5em; }
+  .u-legend tr { display: inline; }
 `;

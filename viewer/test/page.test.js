@@ -291,6 +291,14 @@ test('the page fits at 1024×768, 1280×720 and 1920×1080, a debris selected', 
           .filter((c) => c.right > charts.right + 1 || c.left < charts.left - 1).length,
         charts: document.querySelectorAll('#charts .uplot').length,
         eventsShown: events.height > 40 && events.top < innerHeight - 40 && events.top >= 0,
+        // Each chart's plot area, its legend, and whether its title fits.
+        plots: [...document.querySelectorAll('#charts .uplot')].map((u) => {
+          const title = u.querySelector('.u-title');
+          return { plot: u.querySelector('.u-over').getBoundingClientRect().height,
+            legend: u.querySelector('.u-legend').getBoundingClientRect().height,
+            legendBottom: u.querySelector('.u-legend').getBoundingClientRect().bottom,
+            titleFits: title.scrollWidth <= title.clientWidth };
+        }),
       };
     });
     const where = `${width}×${height}`;
@@ -299,9 +307,31 @@ test('the page fits at 1024×768, 1280×720 and 1920×1080, a debris selected', 
     assert.equal(fit.charts, 3, `${where}: altitude, speed and tanks`);
     assert.equal(fit.chartsOutside, 0, `${where}: a chart reaches out of its panel`);
     assert.ok(fit.eventsShown, `${where}: the event list is out of view`);
+    for (const [i, plot] of fit.plots.entries()) {
+      assert.ok(plot.plot >= height / 3, `${where}: chart ${i}'s plot is ${plot.plot} px tall, less than a third of the page`);
+      assert.ok(plot.legend <= plot.plot / 4, `${where}: chart ${i}'s legend takes ${plot.legend} px`);
+      assert.ok(plot.legendBottom <= height, `${where}: chart ${i}'s legend is below the page`);
+      assert.ok(plot.titleFits, `${where}: chart ${i}'s title does not fit`);
+    }
     await page.screenshot({ path: join(work, `layout_${width}x${height}.png`) });
     await page.close();
   }
+});
+
+test('a click on a chart shows it alone across the row, and another shows them all', async () => {
+  const { page } = await open(browser, pagePath, '#t=0.300&debris=debris3');
+  await settle(page);
+  const widths = () => page.$$eval('#charts .u-over', (plots) => plots.map((p) => p.getBoundingClientRect().width));
+  const all = await widths();
+  assert.equal(all.length, 3);
+  await page.click('#charts .uplot:nth-child(2) .u-over');
+  const alone = await widths();
+  assert.equal(alone.length, 1);
+  assert.ok(alone[0] > 2.5 * all[1], `alone ${alone[0]} px wide, among the others ${all[1]} px`);
+  assert.deepEqual((await page.evaluate(() => hulkfall.charts())).map((c) => c.title), ['Speed']);
+  await page.click('#charts .uplot .u-over');
+  assert.equal((await widths()).length, 3);
+  await page.close();
 });
 
 test('layers hide and come back with the address; a click or a typed name selects a debris', async () => {
