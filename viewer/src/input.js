@@ -1,5 +1,6 @@
 // What the person does to a view: the timeline's controls, the debris
-// picker, the layer boxes, a click on a debris in the scene, the keys, and
+// picker, the layer boxes, a click on a debris in the scene, the keys (space
+// plays, the arrows step, F frames the run), and
 // the resizing of the scene and the charts. Returns what unbinds it all.
 import { LAYERS } from './layout.js';
 
@@ -24,12 +25,15 @@ export function bindInput(view, { onLayersChanged = () => {} } = {}) {
     view.select(best ? best.name : '');
   });
   ui.rideBox.addEventListener('change', () => { view.dirty = true; });
+  ui.frameAll.addEventListener('click', () => view.frameAll());
 
   const onKey = (event) => {
     if (event.target instanceof HTMLInputElement && event.target.type !== 'range' && event.target.type !== 'checkbox') return;
     if (event.code === 'Space') {
       view.playing ? view.pause() : view.play();
       event.preventDefault();
+    } else if (event.code === 'KeyF' && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      view.frameAll();
     } else if (event.code === 'ArrowRight' || event.code === 'ArrowLeft') {
       view.pause();
       view.setTime(view.time + (event.code === 'ArrowRight' ? view.frameStep : -view.frameStep));

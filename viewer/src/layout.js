@@ -13,6 +13,8 @@ export function layout() {
   const timeline = element('div', { id: 'timeline' }, app);
   const play = element('button', { id: 'play', textContent: 'Play' }, timeline);
   const step = element('button', { id: 'step', textContent: 'Step', title: 'one frame on' }, timeline);
+  const frameAll = element('button', { id: 'frame-all', textContent: 'Frame all',
+    title: 'fit the debris and their trajectories in the view (F)' }, timeline);
   // Simulated time, and beneath it the module's clock: the step lengths
   // handed to all its debris, which its time rule reads.
   const clocks = element('span', { id: 'clocks' }, timeline);
@@ -49,6 +51,6 @@ export function layout() {
   element('h2', { textContent: 'Run' }, side);
   const run = element('p', { id: 'run' }, side);
   const charts = element('div', { id: 'charts' }, app);
-  return { app, canvas, overlay, play, step, clock, moduleClock, scrubber, speed, speedText, rideBox, layerBoxes, scenario, pick,
+  return { app, canvas, overlay, play, step, frameAll, clock, moduleClock, scrubber, speed, speedText, rideBox, layerBoxes, scenario, pick,
     names, info, events, warningsTitle, warnings, charts, run };
 }

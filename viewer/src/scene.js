@@ -119,6 +119,10 @@ export class Scene {
     this.controls = new OrbitControls(this.camera, canvas);
     this.cameraMoved = true;
     this.controls.addEventListener('change', () => { this.cameraMoved = true; });
+    // Until the person moves the camera, it keeps the whole run framed as
+    // the view's shape changes.
+    this.cameraHeld = false;
+    this.controls.addEventListener('start', () => { this.cameraHeld = true; });
     this.scene.add(new THREE.HemisphereLight(0xdde6ff, 0x3a3020, 1.2));
     const sun = new THREE.DirectionalLight(0xffffff, 1.6);
     sun.position.set(30, 60, 20);
@@ -159,10 +163,22 @@ export class Scene {
     if (box.isEmpty()) box.set(new THREE.Vector3(-5, 0, -5), new THREE.Vector3(5, 5, 5));
     this.centre = box.getCenter(new THREE.Vector3());
     this.extent = Math.max(box.getSize(new THREE.Vector3()).length(), 10);
-    this.camera.position.set(this.centre.x + this.extent * 1.6, this.centre.y + this.extent * 1.0,
-      this.centre.z + this.extent * 1.8);
+    this.frameAll();
+  }
+
+  // Puts the camera where the sphere around every recorded position (the
+  // debris and their trajectories) just fills the view, looking at its
+  // centre from above and aside.
+  frameAll() {
+    const radius = this.extent / 2;
+    const vertical = (this.camera.fov * Math.PI) / 180;
+    const horizontal = 2 * Math.atan(Math.tan(vertical / 2) * this.camera.aspect);
+    const distance = (radius / Math.sin(Math.min(vertical, horizontal) / 2)) * 1.05;
+    const from = new THREE.Vector3(1.6, 1.0, 1.8).normalize().multiplyScalar(distance);
+    this.camera.position.copy(this.centre).add(from);
     this.controls.target.copy(this.centre);
     this.controls.update();
+    this.cameraMoved = true;
   }
 
   #addGround() {
@@ -323,6 +339,7 @@ export class Scene {
     this.renderer.setSize(width, height, false);
     this.camera.aspect = width / Math.max(height, 1);
     this.camera.updateProjectionMatrix();
+    if (!this.cameraHeld) this.frameAll();
     const ratio = this.renderer.getPixelRatio() * PARTICLE_RESOLUTION;
     this.particleTarget.setSize(Math.max(Math.round(width * ratio), 1), Math.max(Math.round(height * ratio), 1));
     this.pixelScale = (height * ratio) / (2 * Math.tan((this.camera.fov * Math.PI) / 360));
@@ -425,13 +442,25 @@ export class Scene {
       const offset = rider.setup.camera_offset;
       this.camera.position.set(at[0] + offset[0], at[1] + offset[1], at[2] + offset[2]);
       this.selectedMarker.visible = false;
+      // It looks at its surroundings: the other debris live then, where
+      // they are in view (beyond its own size), else the way it moves,
+      // else down onto the run's middle from where it stands.
+      const eye = this.camera.position;
+      const others = new THREE.Vector3();
+      let count = 0;
+      for (const track of this.loaded.tracks) {
+        if (track === rider || !isLive(track, t)) continue;
+        others.add(new THREE.Vector3(...stateAt(track, t).position));
+        count++;
+      }
+      const toOthers = count ? others.divideScalar(count).sub(eye) : null;
       const heading = new THREE.Vector3(...velocity);
-      if (heading.length() > 0.05) this.rideHeading = heading.normalize();
-      const look = this.rideHeading ?? new THREE.Vector3(this.centre.x - at[0], 0, this.centre.z - at[2]).normalize();
-      if (look.lengthSq() === 0) look.set(0, 0, -1);
-      this.camera.lookAt(this.camera.position.clone().add(look));
+      let look;
+      if (toOthers && toOthers.length() > 2 * Math.max(rider.setup.size, 0.5)) look = toOthers;
+      else if (heading.length() > 0.05) look = heading;
+      else look = new THREE.Vector3(this.centre.x - eye.x, -Math.max(eye.y, 1), this.centre.z - eye.z - 1);
+      this.camera.lookAt(eye.clone().add(look.normalize()));
     } else {
-      this.rideHeading = null;
       this.controls.update();
     }
   }

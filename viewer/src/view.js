@@ -161,6 +161,13 @@ export class View {
     }
   }
 
+  // The camera back on the whole run, and kept on it as the view resizes.
+  frameAll() {
+    this.scene.cameraHeld = false;
+    this.scene.frameAll();
+    this.dirty = true;
+  }
+
   resize() {
     const box = this.ui.canvas.parentElement.getBoundingClientRect();
     this.scene.resize(box.width, box.height);

@@ -371,6 +371,50 @@ test('layers hide and come back with the address; a click or a typed name select
   await page.close();
 });
 
+// Points on the canvas inside its bounds, by debris name.
+const inView = (page) => page.evaluate(() => {
+  const canvas = document.querySelector('#scene canvas');
+  const names = hulkfall.liveDebris();
+  return Object.fromEntries(hulkfall.canvasPoints().map((p, i) => [names[i],
+    p && p.x >= 0 && p.y >= 0 && p.x <= canvas.width && p.y <= canvas.height ? p : null]));
+});
+
+// 200 debris released from 1 000 m: the camera frames them and the whole
+// fall, at the start and again on request after the person moved it.
+test('the camera frames the debris and their fall, at the start and on Frame all', async () => {
+  const path = join(work, 'from_1000m.html');
+  const lines = execFileSync(sim, ['--seed', '3', '-n', '200', '--height', '1000', '--json', '--html', path], { encoding: 'utf8' });
+  const landed = lines.trim().split('\n').map((l) => JSON.parse(l)).find((e) => e.event === 'ground_contact').time;
+  const { page, errors } = await open(browser, path);
+  await page.setViewport({ width: 1280, height: 720 });
+  assert.deepEqual(errors, []);
+  const height = await page.$eval('#scene canvas', (c) => c.height);
+  const meanY = (points) => { const ys = Object.values(points).map((p) => p.y); return ys.reduce((a, b) => a + b, 0) / ys.length; };
+  await page.evaluate(() => hulkfall.setTime(0));
+  await settle(page);
+  const atStart = await inView(page);
+  assert.equal(Object.values(atStart).filter((p) => p !== null).length, 200, 'every debris in view at the start');
+  await page.evaluate((t) => hulkfall.setTime(t), landed);
+  await settle(page);
+  const onLanding = Object.fromEntries(Object.entries(await inView(page)).filter(([name]) => name in atStart));
+  assert.ok(Object.values(onLanding).every((p) => p !== null), 'every debris in view as the first lands');
+  const fall = meanY(onLanding) - meanY(atStart);
+  assert.ok(fall >= 0.4 * height, `the fall spans ${Math.round(fall)} px of ${height}`);
+  await page.screenshot({ path: join(work, 'from_1000m.png') });
+  // Moved away (a turn of the wheel), the view comes back on F.
+  const box = await page.$eval('#scene canvas', (c) => { const r = c.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.wheel({ deltaY: -2000 });
+  await settle(page);
+  assert.notDeepEqual(await inView(page), onLanding, 'the wheel moved the camera');
+  await page.keyboard.press('KeyF');
+  await settle(page);
+  const framed = await inView(page);
+  for (const [name, p] of Object.entries(onLanding))
+    assert.ok(Math.hypot(framed[name].x - p.x, framed[name].y - p.y) < 1, `${name} framed again`);
+  await page.close();
+});
+
 test('view from selected looks out from the debris, its own mesh left out, and shows the scene', async () => {
   const { page } = await open(browser, pagePath, '#t=0.100&debris=debris1');
   await page.click('#ride');
@@ -380,5 +424,12 @@ test('view from selected looks out from the debris, its own mesh left out, and s
   assert.ok(colours >= 8, `only ${colours} colours: a flat view`);
   assert.ok(pixels > 10000, `pixels drawn: ${pixels}`);
   await page.screenshot({ path: join(work, 'ride.png') });
+  // Before it moves and while it falls, the others are in its view.
+  for (const t of [0, 0.3]) {
+    await page.evaluate((at) => hulkfall.setTime(at), t);
+    await settle(page);
+    const others = Object.entries(await inView(page)).filter(([name, p]) => name !== 'debris1' && p !== null);
+    assert.ok(others.length >= 1, `at ${t} s no other debris in the view from debris1`);
+  }
   await page.close();
 });
