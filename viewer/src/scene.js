@@ -30,6 +30,7 @@ const FULL_EXPOSURE_DEBRIS = 5; // emitting at once; more dim the light in propo
 // Trajectories and kick arrows drawn at most; beyond, those of a fixed
 // share of the debris, so that thousands do not merge into one block.
 const LINE_BUDGET = 300;
+const KICK_COUNTS_WRITTEN = 30;
 // The same debris in every frame: whether its number falls in a share.
 const inShare = (index, share) => share >= 1 || ((index * 0.6180339887) % 1) < share;
 
@@ -107,6 +108,51 @@ export function streamKind(stream) {
   return JSON.stringify(fields);
 }
 
+// Ten cells by ten of the ground's grid, their outer line brighter, as a
+// texture repeated `repeat` times across.
+function gridTexture(repeat, renderer) {
+  const size = 1024, step = size / 10;
+  const canvas = Object.assign(document.createElement('canvas'), { width: size, height: size });
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#2e3742';
+  for (let k = 1; k < 10; k++) {
+    context.fillRect(k * step - 2, 0, 4, size);
+    context.fillRect(0, k * step - 2, size, 4);
+  }
+  context.fillStyle = '#4a5566';
+  for (const at of [0, size - 3]) {
+    context.fillRect(at, 0, 3, size);
+    context.fillRect(0, at, size, 3);
+  }
+  const texture = new THREE.CanvasTexture(canvas);
+  texture.wrapS = texture.wrapT = THREE.RepeatWrapping;
+  texture.repeat.set(repeat, repeat);
+  texture.anisotropy = renderer.capabilities.getMaxAnisotropy();
+  texture.colorSpace = THREE.SRGBColorSpace;
+  return texture;
+}
+
+// A count written on a sprite that faces the camera, its height given in
+// metres, at a point of the scene.
+function countLabel(text, at, height) {
+  const canvas = document.createElement('canvas');
+  const context = canvas.getContext('2d');
+  const font = 'bold 48px system-ui, sans-serif';
+  context.font = font;
+  canvas.width = Math.ceil(context.measureText(text).width) + 16;
+  canvas.height = 64;
+  context.font = font;
+  context.fillStyle = '#ff6a3d';
+  context.textBaseline = 'middle';
+  context.fillText(text, 8, 32);
+  const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: new THREE.CanvasTexture(canvas), depthTest: false }));
+  sprite.scale.set((height * canvas.width) / canvas.height, height, 1);
+  sprite.center.set(0, 0.5);
+  sprite.position.set(...at);
+  sprite.name = text;
+  return sprite;
+}
+
 export class Scene {
   constructor(canvas, loaded) {
     this.loaded = loaded;
@@ -182,20 +228,25 @@ export class Scene {
   }
 
   #addGround() {
-    // Cells of a power of ten metres, a hundred of them across.
+    // Cells of a power of ten metres, a hundred of them across, every tenth
+    // line brighter. The lines are a texture on the ground, filtered with
+    // mipmaps: far away they blend into an even tone instead of breaking
+    // into dots and moiré.
     const cell = Math.pow(10, Math.floor(Math.log10(this.extent / 4)));
     const cells = 100, span = cell * cells;
-    const grid = new THREE.GridHelper(span, cells, 0x4a5566, 0x2a323c);
-    grid.position.set(this.centre.x, 0, this.centre.z);
-    this.scene.add(grid);
-    this.grid = grid;
-    this.gridCell = cell;
     const ground = new THREE.Mesh(new THREE.PlaneGeometry(span, span),
       new THREE.MeshLambertMaterial({ color: 0x1c2229 }));
     ground.rotation.x = -Math.PI / 2;
     ground.position.set(this.centre.x, -0.01, this.centre.z);
     ground.layers.enable(OCCLUDER_LAYER);
     this.scene.add(ground);
+    const grid = new THREE.Mesh(new THREE.PlaneGeometry(span, span), new THREE.MeshBasicMaterial({
+      map: gridTexture(cells / 10, this.renderer), transparent: true, depthWrite: false }));
+    grid.rotation.x = -Math.PI / 2;
+    grid.position.set(this.centre.x, 0, this.centre.z);
+    this.scene.add(grid);
+    this.grid = grid;
+    this.gridCell = cell;
   }
 
   // One instanced mesh per group of each mesh, and one of boxes for debris
@@ -255,23 +306,43 @@ export class Scene {
         path.push(v[a], v[a + 1], v[a + 2], v[b], v[b + 1], v[b + 2]);
       }
     }
-    for (const event of this.loaded.record.events)
-      if (event.event === 'created' && drawn.has(event.vessel))
-        for (const { direction } of event.thruster_directions) {
-          const [x, y, z] = event.position;
-          const tip = [x + direction[0], y + direction[1], z + direction[2]];
-          kicks.push(x, y, z, ...tip);
-          // Two barbs at the tip, a tenth of the arrow long.
-          const d = new THREE.Vector3(...direction);
-          const length = d.length();
-          if (length === 0) continue;
-          const side = new THREE.Vector3().crossVectors(d, new THREE.Vector3(0, 1, 0));
-          if (side.lengthSq() < 1e-9) side.set(1, 0, 0);
-          side.setLength(length * 0.06);
-          const back = d.clone().setLength(length * 0.12);
-          for (const s of [1, -1])
-            kicks.push(...tip, tip[0] - back.x + s * side.x, tip[1] - back.y + s * side.y, tip[2] - back.z + s * side.z);
-        }
+    // Kicks that share a direction (debris created in one millisecond get
+    // one) are drawn once, from the middle of where those debris were
+    // created, with their count beside the tip.
+    const byDirection = new Map();
+    for (const event of this.loaded.record.events) {
+      if (event.event !== 'created') continue;
+      for (const { direction } of event.thruster_directions) {
+        const key = direction.join(',');
+        const kick = byDirection.get(key) ?? { direction, from: [0, 0, 0], count: 0 };
+        for (let k = 0; k < 3; k++) kick.from[k] += event.position[k];
+        kick.count++;
+        byDirection.set(key, kick);
+      }
+    }
+    // The commonest directions first; as many arrows as paths at most, and
+    // counts written beside the commonest few.
+    this.kickGroups = [...byDirection.values()].map((kick) => ({ ...kick, from: kick.from.map((v) => v / kick.count) }))
+      .sort((a, b) => b.count - a.count).slice(0, LINE_BUDGET);
+    const counts = new THREE.Group();
+    for (const [rank, { direction, from, count }] of this.kickGroups.entries()) {
+      const [x, y, z] = from;
+      const tip = [x + direction[0], y + direction[1], z + direction[2]];
+      kicks.push(x, y, z, ...tip);
+      // Two barbs at the tip, a tenth of the arrow long.
+      const d = new THREE.Vector3(...direction);
+      const length = d.length();
+      if (length === 0) continue;
+      const side = new THREE.Vector3().crossVectors(d, new THREE.Vector3(0, 1, 0));
+      if (side.lengthSq() < 1e-9) side.set(1, 0, 0);
+      side.setLength(length * 0.06);
+      const back = d.clone().setLength(length * 0.12);
+      for (const s of [1, -1])
+        kicks.push(...tip, tip[0] - back.x + s * side.x, tip[1] - back.y + s * side.y, tip[2] - back.z + s * side.z);
+      if (count > 1 && rank < KICK_COUNTS_WRITTEN) counts.add(countLabel(`×${count}`, tip, length * 0.25));
+    }
+    this.scene.add(counts);
+    this.kickCounts = counts;
     const lines = (points, colour) => {
       const geometry = new THREE.BufferGeometry();
       geometry.setAttribute('position', new THREE.Float32BufferAttribute(points, 3));
@@ -355,6 +426,7 @@ export class Scene {
     const rider = ride && chosen ? chosen : null;
     this.grid.visible = shown.grid;
     this.kicks.visible = shown.arrows;
+    this.kickCounts.visible = shown.arrows;
     this.trajectories.visible = shown.trajectories;
     this.selectedPath.visible = shown.trajectories && !rider;
     this.#showSelectedPath(selected);

@@ -28,6 +28,8 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     debrisDrawn: () => scene.debrisDrawn(),
     canvasPoints: () => view.liveTracks().map((t) => scene.canvasPoint(stateAt(t, view.time).position)),
     drawCalls: () => scene.drawCalls(),
+    // The kick arrows drawn: each direction once, with how many debris it kicked.
+    kickArrows: () => scene.kickGroups.map(({ direction, count }) => ({ direction, count })),
     // For each chart, its title and how many values its data series hold.
     charts: () => charts.plots.map((plot) => ({
       title: plot.series.length && plot.root.querySelector('.u-title')?.textContent,

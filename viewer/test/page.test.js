@@ -72,6 +72,9 @@ test('the default run loads with no error, five debris, and the events of --json
   const { page, errors } = await open(browser, pagePath);
   assert.deepEqual(errors, []);
   assert.equal(await page.evaluate(() => hulkfall.debrisCount), 5);
+  // Five creations a few milliseconds apart: five kicks, each its own arrow.
+  const kicks = jsonEvents.filter((e) => e.event === 'created').map((e) => e.thruster_directions[0].direction.join(','));
+  assert.equal((await page.evaluate(() => hulkfall.kickArrows())).length, new Set(kicks).size);
   const listed = await page.$$eval('#events li', (items) =>
     items.map((li) => ({ event: li.dataset.kind, time: Number(li.dataset.time), vessel: li.dataset.vessel })));
   assert.deepEqual(listed, jsonEvents.map(({ event, time, vessel }) => ({ event, time, vessel })));
@@ -241,6 +244,8 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
     assert.ok(lit.filter((b) => b > 40).length >= sample.length * 0.9, `brightness at debris: ${lit}`);
     await page.screenshot({ path: join(work, `many_${t}s.png`) });
   }
+  // One millisecond, one kick: 2 000 arrows in one direction are drawn once, counted.
+  assert.deepEqual((await page.evaluate(() => hulkfall.kickArrows())).map((k) => k.count), [2000]);
   // Nothing selected: the charts show how the debris spread.
   const charts = await page.evaluate(() => hulkfall.charts());
   assert.equal(charts.length, 2);
