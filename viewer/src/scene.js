@@ -26,6 +26,9 @@ const CROWD = 500;
 // debris do not: a thousand of them drawn twice would cost more than the
 // particles they hide.
 const OCCLUDER_LAYER = 2;
+// In a crowd, each live debris is also a dot drawn last, over the particles'
+// light, so that a burst still shows where the debris are.
+const DOT_LAYER = 3;
 const FULL_EXPOSURE_DEBRIS = 5; // emitting at once; more dim the light in proportion
 // Trajectories and kick arrows drawn at most; beyond, those of a fixed
 // share of the debris, so that thousands do not merge into one block.
@@ -180,6 +183,49 @@ export class Scene {
     this.#addTrajectoriesAndKicks();
     this.#addStreams();
     this.#addParticleTarget();
+    this.#addDebrisDots();
+  }
+
+  #addDebrisDots() {
+    this.dots = null;
+    const count = this.loaded.tracks.length;
+    if (count <= CROWD) return;
+    const geometry = new THREE.BufferGeometry();
+    const position = new THREE.BufferAttribute(new Float32Array(count * 3), 3);
+    position.setUsage(THREE.DynamicDrawUsage);
+    geometry.setAttribute('position', position);
+    this.dots = new THREE.Points(geometry, new THREE.PointsMaterial({
+      color: 0x6fb0ff, size: 3, sizeAttenuation: false, depthTest: false, depthWrite: false }));
+    this.dots.frustumCulled = false;
+    this.dots.layers.set(DOT_LAYER);
+    this.scene.add(this.dots);
+  }
+
+  #placeDots(t, shown, rider) {
+    if (!this.dots) return;
+    const position = this.dots.geometry.getAttribute('position');
+    let n = 0;
+    if (shown.meshes)
+      for (const track of this.loaded.tracks) {
+        if (track === rider || !isLive(track, t)) continue;
+        position.setXYZ(n++, ...stateAt(track, t).position);
+      }
+    this.dots.geometry.setDrawRange(0, n);
+    position.needsUpdate = true;
+  }
+
+  #drawDots() {
+    if (!this.dots || this.dots.geometry.drawRange.count === 0) return;
+    const renderer = this.renderer;
+    // A background colour would clear the view first, whatever autoClear says.
+    const background = this.scene.background;
+    this.scene.background = null;
+    renderer.autoClear = false;
+    this.camera.layers.set(DOT_LAYER);
+    renderer.render(this.scene, this.camera);
+    this.camera.layers.set(0);
+    renderer.autoClear = true;
+    this.scene.background = background;
   }
 
   // Where the particles are summed, and the pass that lays them on the view.
@@ -430,6 +476,7 @@ export class Scene {
     this.trajectories.visible = shown.trajectories;
     this.selectedPath.visible = shown.trajectories && !rider;
     this.#showSelectedPath(selected);
+    this.#placeDots(t, shown, rider);
     const matrix = new THREE.Matrix4();
     // Nearest first: what lies behind fails the depth test before it is
     // shaded, which a software renderer is glad of with thousands in a heap.
@@ -549,7 +596,10 @@ export class Scene {
     renderer.setRenderTarget(null);
     renderer.render(this.scene, this.camera);
 
-    if (![...this.streamKinds.values()].some((kind) => kind.drawn > 0)) return true;
+    if (![...this.streamKinds.values()].some((kind) => kind.drawn > 0)) {
+      this.#drawDots();
+      return true;
+    }
     const background = this.scene.background;
     this.scene.background = null;
     renderer.setRenderTarget(this.particleTarget);
@@ -568,6 +618,7 @@ export class Scene {
     renderer.setRenderTarget(null);
     renderer.render(this.compositeScene, this.compositeCamera);
     renderer.autoClear = true;
+    this.#drawDots();
     return true;
   }
 

@@ -50,17 +50,15 @@ const sceneStats = (page) => page.evaluate(() => {
   return { drawn, white: white / (data.length / 4), colours: colours.size };
 });
 const drawnPixels = async (page) => (await sceneStats(page)).drawn;
-// The brightness (0 to 255) of the scene's pixels at canvas points.
-const brightnessAt = (page, points) => page.evaluate((at) => {
+// The scene's colours ([r, g, b], 0 to 255) at canvas points, and their brightness.
+const coloursAt = (page, points) => page.evaluate((at) => {
   const source = document.querySelector('#scene canvas');
   const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
   const context = copy.getContext('2d');
   context.drawImage(source, 0, 0);
-  return at.map(({ x, y }) => {
-    const [r, g, b] = context.getImageData(x, y, 1, 1).data;
-    return (r + g + b) / 3;
-  });
+  return at.map(({ x, y }) => [...context.getImageData(x, y, 1, 1).data.subarray(0, 3)]);
 }, points);
+const brightnessAt = async (page, points) => (await coloursAt(page, points)).map(([r, g, b]) => (r + g + b) / 3);
 // The ground and its grid are darker than this; the burst is far brighter.
 const kLit = 100;
 const instancesDrawn = (page) => page.evaluate(() =>
@@ -242,6 +240,9 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
     const sample = points.filter((_, i) => i % 50 === 0);
     const lit = await brightnessAt(page, sample);
     assert.ok(lit.filter((b) => b > 40).length >= sample.length * 0.9, `brightness at debris: ${lit}`);
+    // Each debris is a blue dot over the orange of the burst.
+    const dotted = (await coloursAt(page, sample)).filter(([r, , b]) => b > r + 40).length;
+    assert.ok(dotted >= sample.length * 0.9, `${dotted} of ${sample.length} debris shown over the burst at ${t} s`);
     await page.screenshot({ path: join(work, `many_${t}s.png`) });
   }
   // One millisecond, one kick: 2 000 arrows in one direction are drawn once, counted.
