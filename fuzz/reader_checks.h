@@ -21,8 +21,8 @@ inline void require(bool holds, const std::string& what) {
     if (!holds) broken(what);
 }
 
-// "path:N: what", with N a line of the text (1 past its last line for the
-// end of the text).
+// "path:N: what" or "path:N:C: what", with N a line of the text (1 past
+// its last line for the end of the text) and C a column.
 inline void requireFileAndLine(const std::string& error, const std::string& path,
                                std::size_t lines) {
     const std::string prefix = path + ":";
@@ -31,7 +31,14 @@ inline void requireFileAndLine(const std::string& error, const std::string& path
     unsigned long long line = 0;
     while (end < error.size() && error[end] >= '0' && error[end] <= '9' && line <= lines + 1)
         line = line * 10 + static_cast<unsigned>(error[end++] - '0');
-    require(end > prefix.size() && error.compare(end, 2, ": ") == 0,
+    const std::size_t lineEnd = end;
+    // A syntax error also names its column: "path:N:C: what".
+    if (end < error.size() && error[end] == ':') {
+        std::size_t column = end + 1;
+        while (column < error.size() && error[column] >= '0' && error[column] <= '9') ++column;
+        if (column > end + 1 && error.compare(column, 2, ": ") == 0) end = column;
+    }
+    require(lineEnd > prefix.size() && error.compare(end, 2, ": ") == 0,
             "refusal without a line: " + error);
     require(line >= 1 && line <= lines + 1, "refusal names a line the file does not have: " + error);
 }
