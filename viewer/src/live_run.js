@@ -77,7 +77,9 @@ export function runScenario(show, { showAsItComes = true, state: firstState = nu
         if (!session.stopRun) return;
         const simulated = reader.frameRate ? reader.frameTimes.length / reader.frameRate : 0;
         const limit = reader.record ? ` of ${reader.record.time_limit} s` : '';
-        setStatus(`running: ${simulated.toFixed(1)} s${limit} simulated, ${reader.eventCount} events`);
+        // The view shows the run as far as its last showing: said beside how far it has come.
+        const shown = live && session.view ? ` (${session.view.end.toFixed(1)} s shown)` : '';
+        setStatus(`running: ${simulated.toFixed(1)} s${limit} simulated${shown}, ${reader.eventCount} events`);
       });
     },
     async onDone(result) {

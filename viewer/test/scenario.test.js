@@ -253,7 +253,7 @@ test('a long run shows its progress while the page stays live, and Stop ends it'
   while (seen.size < 3) {
     assert.ok(await passBatch(page), 'the run ended before its third batch');
     const now = await runStatus(page);
-    assert.match(now, /^running: [0-9.]+ s of 1 s simulated, [0-9]+ events$/);
+    assert.match(now, /^running: [0-9.]+ s of 1 s simulated( \([0-9.]+ s shown\))?, [0-9]+ events$/);
     seen.add(now);
     assert.equal(await page.$eval('#stop-scenario', (b) => b.hidden), false);
   }
