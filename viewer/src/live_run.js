@@ -111,7 +111,7 @@ export function runScenario(show, { showAsItComes = true, state: firstState = nu
       // The program's own words, without its name and its pointer to --help.
       const words = errors.map((e) => e.replace(/^hulkfall-sim: /, '').replace(/ \(see --help\)$/, ''));
       session.panel.refuse(failure ?? (words.join(' ') || `the program ended with code ${code}`),
-      { error: failure !== 'stopped' });
+        { error: failure !== 'stopped' });
       return;
     }
     const seed = reader.record?.seed;

@@ -61,6 +61,13 @@ async function start() {
   if (linked) runScenario(show, { state: linkedState() }).then(() => { session.addressHeld = false; });
 }
 
+// Takes the run shown off the page.
+function takeDown() {
+  session.close?.();
+  session.close = null;
+  session.view = null;
+}
+
 // Shows the run read() gives, in place of the run shown before; with a
 // view state, at its time and selection, playing if it was. text() is the
 // run's record as Save writes it; unfinished: why a record without its end
@@ -77,15 +84,11 @@ async function show(read, { text, state = null, unfinished = 'running' }) {
     loaded = await read();
     performance.measure('read', 'read');
   } catch (error) {
-    session.close?.();
-    session.close = null;
-    session.view = null;
+    takeDown();
     return fail(failureText(error));
   }
   const kept = typeof state === 'function' ? state() : state;  // of the view still shown
-  session.close?.();
-  session.close = null;
-  session.view = null;
+  takeDown();
   const ui = layout();
   // The panel shows the run on the page, but while a link's run is on its
   // way: then it shows what the link asked for, which is what runs.
