@@ -22,6 +22,8 @@ const PARTICLE_LAYER = 1;
 // a crowd costs every pixel many times over, and a software renderer pays
 // for each.
 const CROWD = 500;
+// In a crowd, meshes for the nearest this many debris; the dots show them all.
+const MESH_BUDGET = 2000;
 // What hides particles behind it: the ground and the user's vessels. The
 // debris do not: a thousand of them drawn twice would cost more than the
 // particles they hide.
@@ -493,6 +495,7 @@ export class Scene {
         placed.push({ track, position, distance });
       }
       placed.sort((a, b) => a.distance - b.distance);
+      if (this.dots) placed.length = Math.min(placed.length, MESH_BUDGET);
       for (const { track, position: [x, y, z] } of placed) {
         matrix.makeTranslation(x, y, z);
         if (scaled) matrix.scale(new THREE.Vector3(track.setup.size, track.setup.size, track.setup.size));
