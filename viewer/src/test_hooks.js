@@ -26,6 +26,7 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     liveDebris: () => view.liveTracks().map((t) => t.name),
     particleCounts: () => scene.particleCounts(),
     debrisDrawn: () => scene.debrisDrawn(),
+    dotsDrawn: () => scene.dots?.geometry.drawRange.count ?? 0,
     canvasPoints: () => view.liveTracks().map((t) => scene.canvasPoint(stateAt(t, view.time).position)),
     drawCalls: () => scene.drawCalls(),
     // The kick arrows drawn: each direction once, with how many debris it kicked.

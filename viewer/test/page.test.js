@@ -257,6 +257,18 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
 // 100 debris from 100 km at steps of 1 s: the module's clock runs 100 s a
 // step, and the time rule removes them all in mid-air at 62 s. The page
 // says why, with what the host saw, and shows that clock beside the time.
+// Beyond 2 000 debris the nearest 2 000 keep their meshes; every one is a dot.
+test('a crowd of 2 500 is drawn as 2 000 meshes and 2 500 dots', async () => {
+  const path = join(work, 'crowd.html');
+  execFileSync(sim, ['--seed', '5', '-n', '2500', '--spacing-ms', '0', '--quiet', '--html', path], { stdio: 'ignore' });
+  const { page, errors } = await open(browser, path, '#t=0.200');
+  assert.deepEqual(errors, []);
+  await settle(page);
+  assert.equal(await instancesDrawn(page), 2 * 2000, 'both groups of the nearest 2 000');
+  assert.equal(await page.evaluate(() => hulkfall.dotsDrawn()), 2500);
+  await page.close();
+});
+
 test('a run ended by the time rule explains the module\'s clock, and shows it beside the time', async () => {
   const path = join(work, 'time_rule.html');
   const lines = execFileSync(sim, ['-n', '100', '--height', '100000', '--step', '1', '--time-limit', '100',
