@@ -113,12 +113,14 @@ export function streamKind(stream) {
   return JSON.stringify(fields);
 }
 
-// Ten cells by ten of the ground's grid, their outer line brighter, as a
-// texture repeated `repeat` times across.
-function gridTexture(repeat, renderer) {
+// Ten cells by ten of the ground, their lines on its colour and the outer
+// line brighter, as a texture repeated `repeat` times across.
+function gridTexture(repeat) {
   const size = 1024, step = size / 10;
   const canvas = Object.assign(document.createElement('canvas'), { width: size, height: size });
   const context = canvas.getContext('2d');
+  context.fillStyle = '#1c2229';
+  context.fillRect(0, 0, size, size);
   context.fillStyle = '#2e3742';
   for (let k = 1; k < 10; k++) {
     context.fillRect(k * step - 2, 0, 4, size);
@@ -132,7 +134,6 @@ function gridTexture(repeat, renderer) {
   const texture = new THREE.CanvasTexture(canvas);
   texture.wrapS = texture.wrapT = THREE.RepeatWrapping;
   texture.repeat.set(repeat, repeat);
-  texture.anisotropy = renderer.capabilities.getMaxAnisotropy();
   texture.colorSpace = THREE.SRGBColorSpace;
   return texture;
 }
@@ -277,23 +278,19 @@ export class Scene {
 
   #addGround() {
     // Cells of a power of ten metres, a hundred of them across, every tenth
-    // line brighter. The lines are a texture on the ground, filtered with
+    // line brighter. The lines are the ground's own texture, filtered with
     // mipmaps: far away they blend into an even tone instead of breaking
-    // into dots and moiré.
+    // into dots and moiré, and the ground is drawn in one pass.
     const cell = Math.pow(10, Math.floor(Math.log10(this.extent / 4)));
     const cells = 100, span = cell * cells;
-    const ground = new THREE.Mesh(new THREE.PlaneGeometry(span, span),
-      new THREE.MeshLambertMaterial({ color: 0x1c2229 }));
+    this.plainGround = new THREE.MeshLambertMaterial({ color: 0x1c2229 });
+    this.griddedGround = new THREE.MeshLambertMaterial({ map: gridTexture(cells / 10) });
+    const ground = new THREE.Mesh(new THREE.PlaneGeometry(span, span), this.griddedGround);
     ground.rotation.x = -Math.PI / 2;
-    ground.position.set(this.centre.x, -0.01, this.centre.z);
+    ground.position.set(this.centre.x, 0, this.centre.z);
     ground.layers.enable(OCCLUDER_LAYER);
     this.scene.add(ground);
-    const grid = new THREE.Mesh(new THREE.PlaneGeometry(span, span), new THREE.MeshBasicMaterial({
-      map: gridTexture(cells / 10, this.renderer), transparent: true, depthWrite: false }));
-    grid.rotation.x = -Math.PI / 2;
-    grid.position.set(this.centre.x, 0, this.centre.z);
-    this.scene.add(grid);
-    this.grid = grid;
+    this.ground = ground;
     this.gridCell = cell;
   }
 
@@ -472,7 +469,7 @@ export class Scene {
   update(t, selected, ride, shown = { meshes: true, streams: true, arrows: true, trajectories: true, grid: true }) {
     const chosen = selected && isLive(selected, t) ? selected : null;
     const rider = ride && chosen ? chosen : null;
-    this.grid.visible = shown.grid;
+    this.ground.material = shown.grid ? this.griddedGround : this.plainGround;
     this.kicks.visible = shown.arrows;
     this.kickCounts.visible = shown.arrows;
     this.trajectories.visible = shown.trajectories;
