@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,16 +26,13 @@
 #include "sinks/timeline_sink.h"
 #include "standin/addon_files/mesh_file.h"
 #include "text_format.h"
+#include "reader_checks.h"
 
 namespace fs = std::filesystem;
 using namespace sandbox;
+using reader_checks::broken;
 
 namespace {
-
-[[noreturn]] void broken(const std::string& what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
-    std::abort();
-}
 
 const fs::path& folder() {
     static const fs::path made = [] {

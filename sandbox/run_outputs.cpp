@@ -53,10 +53,11 @@ RunOutputs::Opened RunOutputs::open(const Options& options, const AddonPaths& pa
     for (const FileOutput* output : requested) {
         bool bySystem = false;
         std::unique_ptr<Output> out = Output::open(*(options.*output->path), error, &bySystem);
-        if (!out && interruptingSignal() != 0) *error = std::string(output->option) + " " + *error;
-        if (!out) return interruptingSignal() != 0 ? Opened::Interrupted
-                         : bySystem                ? Opened::Failed
-                                                   : Opened::Refused;
+        if (!out && interruptingSignal() != 0) {
+            *error = std::string(output->option) + " " + *error;
+            return Opened::Interrupted;
+        }
+        if (!out) return bySystem ? Opened::Failed : Opened::Refused;
         fileSinks_.push_back(output->makeSink(*out, inputs));
         files_.push_back(std::move(out));
         fileOptions_.push_back(output->option);

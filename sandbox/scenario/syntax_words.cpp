@@ -1,7 +1,5 @@
 #include "scenario/syntax_words.h"
 
-#include <iterator>
-
 namespace sandbox {
 namespace {
 

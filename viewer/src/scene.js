@@ -204,15 +204,11 @@ export class Scene {
     this.scene.add(this.dots);
   }
 
-  #placeDots(t, shown, rider) {
+  #placeDots(positions) {
     if (!this.dots) return;
     const position = this.dots.geometry.getAttribute('position');
     let n = 0;
-    if (shown.meshes)
-      for (const track of this.loaded.tracks) {
-        if (track === rider || !isLive(track, t)) continue;
-        position.setXYZ(n++, ...stateAt(track, t).position);
-      }
+    for (const at of positions.values()) position.setXYZ(n++, ...at);
     this.dots.geometry.setDrawRange(0, n);
     position.needsUpdate = true;
   }
@@ -475,7 +471,12 @@ export class Scene {
     this.trajectories.visible = shown.trajectories;
     this.selectedPath.visible = shown.trajectories && !rider;
     this.#showSelectedPath(selected);
-    this.#placeDots(t, shown, rider);
+    // Where each live debris is, worked out once for the meshes, the dots
+    // and the rider's view.
+    const positions = new Map();
+    for (const track of this.loaded.tracks)
+      if (track !== rider && isLive(track, t)) positions.set(track, stateAt(track, t).position);
+    this.#placeDots(shown.meshes ? positions : new Map());
     const matrix = new THREE.Matrix4();
     // Nearest first: what lies behind fails the depth test before it is
     // shaded, which a software renderer is glad of with thousands in a heap.
@@ -486,8 +487,8 @@ export class Scene {
       const placed = [];
       for (const track of users) {
         if (!shown.meshes) break;
-        if (track === rider || !isLive(track, t)) continue;
-        const position = stateAt(track, t).position;
+        const position = positions.get(track);
+        if (!position) continue;
         const distance = (position[0] - eye.x) ** 2 + (position[1] - eye.y) ** 2 + (position[2] - eye.z) ** 2;
         placed.push({ track, position, distance });
       }
@@ -567,9 +568,8 @@ export class Scene {
       const eye = this.camera.position;
       const others = new THREE.Vector3();
       let count = 0;
-      for (const track of this.loaded.tracks) {
-        if (track === rider || !isLive(track, t)) continue;
-        others.add(new THREE.Vector3(...stateAt(track, t).position));
+      for (const at of positions.values()) {
+        others.add(new THREE.Vector3(...at));
         count++;
       }
       const toOthers = count ? others.divideScalar(count).sub(eye) : null;

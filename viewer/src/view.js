@@ -30,7 +30,7 @@ function timeRuleText(seen) {
 
 // The step lengths handed to the debris up to time t: each debris's time
 // alive, added up. The module's clock, as the host hands it out.
-export function handedStepTime(tracks, t) {
+function handedStepTime(tracks, t) {
   let sum = 0;
   for (const track of tracks) {
     const until = Math.min(t, track.exited ?? t);

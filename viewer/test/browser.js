@@ -30,3 +30,7 @@ export async function open(browser, file, hash = '') {
   await page.waitForFunction(() => window.hulkfall?.ready === true, { timeout: 30000 });
   return { page, errors };
 }
+
+// Resolves once the page has drawn two more animation frames: what a change
+// asked for is on screen.
+export const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, symlinkSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { gunzipSync, gzipSync } from 'node:zlib';
-import { launch, open } from './browser.js';
+import { launch, open, settle } from './browser.js';
 import { PAGE_IDS } from '../src/page_ids.js';
 
 const sim = process.env.HULKFALL_SIM;
@@ -63,7 +63,6 @@ const brightnessAt = async (page, points) => (await coloursAt(page, points)).map
 const kLit = 100;
 const instancesDrawn = (page) => page.evaluate(() =>
   hulkfall.debrisDrawn().reduce((sum, d) => sum + d.instances, 0));
-const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const burstKind = (counts) => counts.reduce((a, b) => (b.lifetime < a.lifetime ? b : a));
 
 test('the default run loads with no error, five debris, and the events of --json', async () => {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, open } from './browser.js';
+import { launch, open, settle } from './browser.js';
 import { PAGE_IDS } from '../src/page_ids.js';
 
 const sim = process.env.HULKFALL_SIM;
@@ -43,7 +43,6 @@ function undecided(record) {
       .map(({ directions, thruster_directions: drawn, ...rest }) => ({ ...rest, trail: directions.slice(1) })),
   };
 }
-const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const kickComponents = (record) => record.filter((l) => l.event === 'created')
   .flatMap((l) => l.thruster_directions.flatMap((d) => d.direction));
 
