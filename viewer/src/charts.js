@@ -8,23 +8,20 @@ const COLOURS = ['#ff6a3d', '#4aa3ff', '#7bd389', '#ffd24a', '#c28cff', '#ff8fb1
   '#d0a070', '#a0b0ff', '#e0e070', '#90e0b0', '#ff9f6a'];
 const MOST_SERIES = COLOURS.length;
 
-function cursorLine(getTime) {
-  return {
-    hooks: {
-      draw: [(u) => {
-        const x = u.valToPos(getTime(), 'x', true);
-        const { ctx } = u;
-        ctx.save();
-        ctx.strokeStyle = '#ffd24a';
-        ctx.lineWidth = 1.5 * devicePixelRatio;
-        ctx.beginPath();
-        ctx.moveTo(x, u.bbox.top);
-        ctx.lineTo(x, u.bbox.top + u.bbox.height);
-        ctx.stroke();
-        ctx.restore();
-      }],
-    },
-  };
+// The page's time is a line laid over the plot and moved on its own: a
+// chart redrawn in every frame would cost a software renderer a third of
+// the frame.
+function timeLine(plot) {
+  const line = document.createElement('div');
+  line.className = 'time-line';
+  plot.over.appendChild(line);
+  return { plot, line };
+}
+
+function placeTimeLine({ plot, line }, t) {
+  const x = plot.valToPos(t, 'x');
+  line.style.visibility = x >= 0 && x <= plot.over.clientWidth ? 'visible' : 'hidden';
+  line.style.transform = `translateX(${x}px)`;
 }
 
 // Time across, in seconds (the ticks say so); the unit up the side. Axes
@@ -67,6 +64,7 @@ export class Charts {
     this.loaded = loaded;
     this.getTime = getTime;
     this.plots = [];
+    this.timeLines = [];
     this.alone = null;  // the title of the one chart shown, enlarged; null: all of them
     this.selected = null;
     this.many = loaded.tracks.length > MOST_SERIES;
@@ -77,14 +75,14 @@ export class Charts {
   destroy() {
     for (const plot of this.plots) plot.destroy();
     this.plots = [];
+    this.timeLines = [];
   }
 
   // Rebuilt when the selection changes or the panel is resized; cheap for
   // the few series shown.
   // A click on a chart shows it alone, across the whole row; another, all.
   show(selected) {
-    for (const plot of this.plots) plot.destroy();
-    this.plots = [];
+    this.destroy();
     this.selected = selected;
     this.element.textContent = '';
     const { tracks, frameTimes } = this.loaded;
@@ -99,7 +97,7 @@ export class Charts {
     const plot = (name, title, unit, series, x, data, bands) => {
       if (this.alone && this.alone !== name) return;
       const options = {
-        title, width, height, axes: axes(unit), plugins: [cursorLine(this.getTime)],
+        title, width, height, axes: axes(unit),
         scales: { x: { time: false } }, legend: { show: true, live: false },
         series: [{ label: 't' }, ...series], bands,
       };
@@ -111,6 +109,8 @@ export class Charts {
         this.show(this.selected);
       });
       this.plots.push(made);
+      this.timeLines.push(timeLine(made));
+      placeTimeLine(this.timeLines.at(-1), this.getTime());
     };
     // A debris at rest has no samples of its own: it holds its last values
     // for as long as it lives.
@@ -156,6 +156,6 @@ export class Charts {
   }
 
   moveCursor() {
-    for (const plot of this.plots) plot.redraw(false, false);
+    for (const timeLine of this.timeLines) placeTimeLine(timeLine, this.getTime());
   }
 }

@@ -22,8 +22,14 @@ const PARTICLE_LAYER = 1;
 // a crowd costs every pixel many times over, and a software renderer pays
 // for each.
 const CROWD = 500;
-// In a crowd, meshes for the nearest this many debris; the dots show them all.
+// In a crowd, meshes for the nearest this many debris at most; the dots
+// show them all.
 const MESH_BUDGET = 2000;
+// In a crowd, a mesh is drawn where its debris is at least this many pixels
+// across (smaller, its dot shows as much), and not where this many nearer
+// meshes are centred within the same square of that many pixels.
+const MESH_MIN_PIXELS = 4;
+const MESH_LAYERS = 2;
 // What hides particles behind it: the ground and the user's vessels. The
 // debris do not: a thousand of them drawn twice would cost more than the
 // particles they hide.
@@ -174,6 +180,8 @@ export class Scene {
     // Until the person moves the camera, it keeps the whole run framed as
     // the view's shape changes.
     this.cameraHeld = false;
+    // The page's tests compare a crowd with every mesh drawn.
+    this.drawHiddenMeshes = false;
     this.controls.addEventListener('start', () => { this.cameraHeld = true; });
     this.scene.add(new THREE.HemisphereLight(0xdde6ff, 0x3a3020, 1.2));
     const sun = new THREE.DirectionalLight(0xffffff, 1.6);
@@ -302,7 +310,9 @@ export class Scene {
         const draw = new THREE.InstancedMesh(groupGeometry(group), groupMaterial(mesh, group), users.length);
         draw.frustumCulled = false;
         this.scene.add(draw);
-        this.debrisDraws.push({ draw, users });
+        draw.geometry.computeBoundingSphere();
+        const { radius } = draw.geometry.boundingSphere;
+        this.debrisDraws.push({ draw, users, radius: () => radius });
       }
     });
     const boxed = tracks.filter((t) =>
@@ -312,7 +322,7 @@ export class Scene {
         new THREE.MeshLambertMaterial({ color: 0xb08850 }), boxed.length);
       box.frustumCulled = false;
       this.scene.add(box);
-      this.debrisDraws.push({ draw: box, users: boxed, scaled: true });
+      this.debrisDraws.push({ draw: box, users: boxed, scaled: true, radius: (track) => track.setup.size * 0.87 });
     }
     this.selectedMarker = new THREE.Mesh(new THREE.SphereGeometry(1, 24, 12),
       new THREE.MeshBasicMaterial({ color: 0xffd24a, wireframe: true, transparent: true, opacity: 0.5 }));
@@ -454,7 +464,9 @@ export class Scene {
     if (!this.cameraHeld) this.frameAll();
     const ratio = this.renderer.getPixelRatio() * PARTICLE_RESOLUTION;
     this.particleTarget.setSize(Math.max(Math.round(width * ratio), 1), Math.max(Math.round(height * ratio), 1));
-    this.pixelScale = (height * ratio) / (2 * Math.tan((this.camera.fov * Math.PI) / 360));
+    const perRadian = 2 * Math.tan((this.camera.fov * Math.PI) / 360);
+    this.pixelScale = (height * ratio) / perRadian;
+    this.viewPixelScale = (height * this.renderer.getPixelRatio()) / perRadian;
     // A sprite wider than half the view shows nothing more, and costs a
     // software renderer its whole frame.
     this.maxPointSize = Math.max(height * ratio * 0.5, 4);
@@ -481,7 +493,7 @@ export class Scene {
     // Nearest first: what lies behind fails the depth test before it is
     // shaded, which a software renderer is glad of with thousands in a heap.
     const eye = this.camera.position;
-    for (const { draw, users, scaled } of this.debrisDraws) {
+    for (const { draw, users, scaled, radius } of this.debrisDraws) {
       let n = 0;
       draw.visible = shown.meshes;
       const placed = [];
@@ -493,7 +505,8 @@ export class Scene {
         placed.push({ track, position, distance });
       }
       placed.sort((a, b) => a.distance - b.distance);
-      if (this.dots) placed.length = Math.min(placed.length, MESH_BUDGET);
+      if (this.dots && this.drawHiddenMeshes) placed.length = Math.min(placed.length, MESH_BUDGET);
+      else if (this.dots) this.#keepVisible(placed, radius);
       for (const { track, position: [x, y, z] } of placed) {
         matrix.makeTranslation(x, y, z);
         if (scaled) matrix.scale(new THREE.Vector3(track.setup.size, track.setup.size, track.setup.size));
@@ -582,6 +595,33 @@ export class Scene {
     } else {
       this.controls.update();
     }
+  }
+
+  // In a crowd, of the debris sorted nearest first, keeps those that may
+  // show: at least MESH_MIN_PIXELS across, and not centred on a cell of the
+  // canvas where MESH_LAYERS nearer ones are. Those have the same mesh
+  // turned the same way and look larger, so they hide it; the heap of a
+  // burst then costs what its visible surface does, not its count.
+  #keepVisible(placed, radius) {
+    const { width, height } = this.renderer.domElement;
+    const columns = Math.ceil(width / MESH_MIN_PIXELS), rows = Math.ceil(height / MESH_MIN_PIXELS);
+    const centred = new Uint8Array(columns * rows);
+    this.camera.updateMatrixWorld();
+    const point = new THREE.Vector3();
+    let kept = 0;
+    for (const entry of placed) {
+      if (kept === MESH_BUDGET) break;
+      if ((2 * radius(entry.track) * this.viewPixelScale) / Math.sqrt(entry.distance) < MESH_MIN_PIXELS) continue;
+      point.set(...entry.position).project(this.camera);
+      const column = Math.floor(((point.x + 1) / 2) * columns), row = Math.floor(((1 - point.y) / 2) * rows);
+      if (point.z <= 1 && column >= 0 && row >= 0 && column < columns && row < rows) {
+        const at = row * columns + column;
+        if (centred[at] === MESH_LAYERS) continue;
+        centred[at]++;
+      }
+      placed[kept++] = entry;
+    }
+    placed.length = kept;
   }
 
   // Draws when something changed since the last frame drawn: the scene,

@@ -21,6 +21,7 @@ export const pageStyle = `
   #charts { grid-area: charts; display: flex; gap: 8px; padding: 4px 8px; min-width: 0; min-height: 0; overflow: hidden; }
   #charts .uplot { cursor: zoom-in; overflow: hidden; flex: 0 0 auto; }
   #charts.alone .uplot { cursor: zoom-out; }
+  #charts .time-line { position: absolute; top: 0; bottom: 0; left: -1px; width: 2px; background: #ffd24a; pointer-events: none; will-change: transform; }
   h2 { font-size: 13px; margin: 10px 0 4px; color: #9fb3c8; }
   #events { list-style: none; margin: 0; padding: 0; max-height: 30vh; overflow: auto; }
   #events li { padding: 2px 4px; cursor: pointer; border-radius: 3px; }

@@ -26,6 +26,8 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     liveDebris: () => view.liveTracks().map((t) => t.name),
     particleCounts: () => scene.particleCounts(),
     debrisDrawn: () => scene.debrisDrawn(),
+    // Whether a crowd's meshes hidden behind nearer ones are drawn too.
+    drawHiddenMeshes: (drawn) => { scene.drawHiddenMeshes = drawn; view.dirty = true; },
     dotsDrawn: () => scene.dots?.geometry.drawRange.count ?? 0,
     canvasPoints: () => view.liveTracks().map((t) => scene.canvasPoint(stateAt(t, view.time).position)),
     drawCalls: () => scene.drawCalls(),
@@ -36,6 +38,13 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
       title: plot.series.length && plot.root.querySelector('.u-title')?.textContent,
       values: plot.data.slice(1).reduce((sum, series) => sum + series.filter((v) => v !== null).length, 0),
     })),
+    // For each chart, the time its time line marks, read back through the
+    // chart's own scale from where the line is on screen; null if hidden.
+    timeLines: () => charts.timeLines.map(({ plot, line }) => {
+      if (line.style.visibility === 'hidden') return null;
+      const over = plot.over.getBoundingClientRect(), at = line.getBoundingClientRect();
+      return plot.posToVal(at.left + at.width / 2 - over.left, 'x');
+    }),
     frameCosts: () => playback.frameCosts(),
     // The scenario panel: run the values (option to text), wait for the run.
     runScenario,

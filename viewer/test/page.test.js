@@ -58,6 +58,22 @@ const coloursAt = (page, points) => page.evaluate((at) => {
   context.drawImage(source, 0, 0);
   return at.map(({ x, y }) => [...context.getImageData(x, y, 1, 1).data.subarray(0, 3)]);
 }, points);
+// The share of the scene's pixels that differ from those of the call before
+// (by more than a little in any channel); the first call keeps the image.
+const changedSinceLast = (page) => page.evaluate(() => {
+  const source = document.querySelector('#scene canvas');
+  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
+  const context = copy.getContext('2d');
+  context.drawImage(source, 0, 0);
+  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  const last = window.lastScene;
+  window.lastScene = data;
+  if (!last) return null;
+  let changed = 0;
+  for (let i = 0; i < data.length; i += 4)
+    if (Math.abs(data[i] - last[i]) + Math.abs(data[i + 1] - last[i + 1]) + Math.abs(data[i + 2] - last[i + 2]) > 24) changed++;
+  return changed / (data.length / 4);
+});
 const brightnessAt = async (page, points) => (await coloursAt(page, points)).map(([r, g, b]) => (r + g + b) / 3);
 // The ground and its grid are darker than this; the burst is far brighter.
 const kLit = 100;
@@ -256,15 +272,29 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
 // 100 debris from 100 km at steps of 1 s: the module's clock runs 100 s a
 // step, and the time rule removes them all in mid-air at 62 s. The page
 // says why, with what the host saw, and shows that clock beside the time.
-// Beyond 2 000 debris the nearest 2 000 keep their meshes; every one is a dot.
-test('a crowd of 2 500 is drawn as 2 000 meshes and 2 500 dots', async () => {
+// In a crowd every debris is a dot; a mesh is drawn where it shows: the
+// scene looks as it does with the nearest 2 000 meshes all drawn, at a
+// fraction of them.
+test('a crowd of 2 500 is drawn as 2 500 dots and the meshes that show', async () => {
   const path = join(work, 'crowd.html');
   execFileSync(sim, ['--seed', '5', '-n', '2500', '--spacing-ms', '0', '--quiet', '--html', path], { stdio: 'ignore' });
   const { page, errors } = await open(browser, path, '#t=0.200');
+  await page.setViewport({ width: 1280, height: 720 });
   assert.deepEqual(errors, []);
-  await settle(page);
-  assert.equal(await instancesDrawn(page), 2 * 2000, 'both groups of the nearest 2 000');
-  assert.equal(await page.evaluate(() => hulkfall.dotsDrawn()), 2500);
+  for (const t of [0.2, 1.0]) {
+    await page.evaluate((at) => { hulkfall.setTime(at); hulkfall.drawHiddenMeshes(false); }, t);
+    await settle(page);
+    assert.equal(await page.evaluate(() => hulkfall.dotsDrawn()), await page.evaluate(() => hulkfall.liveDebris().length));
+    const shown = await instancesDrawn(page);
+    await changedSinceLast(page);
+    await page.evaluate(() => hulkfall.drawHiddenMeshes(true));
+    await settle(page);
+    const all = await instancesDrawn(page);
+    const changed = await changedSinceLast(page);
+    assert.ok(all <= 2 * 2000, `${all} meshes of two groups`);
+    assert.ok(shown > 0 && shown < all / 2, `${shown} meshes drawn of ${all}`);
+    assert.ok(changed < 0.01, `${(changed * 100).toFixed(2)}% of the scene changes with every mesh drawn at ${t} s`);
+  }
   await page.close();
 });
 
@@ -333,6 +363,29 @@ test('the page fits at 1024×768, 1280×720 and 1920×1080, a debris selected', 
     await page.screenshot({ path: join(work, `layout_${width}x${height}.png`) });
     await page.close();
   }
+});
+
+// The line that marks the page's time on each chart follows it, playing or
+// set, on a chart shown alone as on all three.
+test('each chart marks the page\'s time', async () => {
+  const { page } = await open(browser, pagePath, '#t=0.300&debris=debris3');
+  await settle(page);
+  const marks = () => page.evaluate(() => hulkfall.timeLines());
+  const end = await page.evaluate(() => hulkfall.endTime);
+  const near = (marked, t) => marked.forEach((m) => assert.ok(Math.abs(m - t) < end / 100, `marks ${m} s at ${t} s`));
+  assert.equal((await marks()).length, 3);
+  near(await marks(), 0.3);
+  await page.evaluate(() => { hulkfall.setSpeed(0); hulkfall.play(); });
+  await page.waitForFunction(() => hulkfall.time() > 0.5, { timeout: 20000 });
+  await page.evaluate(() => hulkfall.pause());
+  await settle(page);
+  near(await marks(), await page.evaluate(() => hulkfall.time()));
+  await page.click('#charts .uplot:nth-child(3) .u-over');
+  await page.evaluate(() => hulkfall.setTime(0.1));
+  await settle(page);
+  assert.equal((await marks()).length, 1);
+  near(await marks(), 0.1);
+  await page.close();
 });
 
 test('a click on a chart shows it alone across the row, and another shows them all', async () => {
