@@ -40,7 +40,11 @@ class HostNotices : public standin::HostObserver {
 public:
     HostNotices(standin::Host& host, RunSummary& summary) : host_(host), summary_(summary) {}
 
-    void track(OBJHANDLE vessel, int index) { indexByHandle_[vessel] = index; }
+    void track(OBJHANDLE vessel, int index) {
+        indexByHandle_[vessel] = index;
+        if (handles_.size() <= static_cast<std::size_t>(index)) handles_.resize(static_cast<std::size_t>(index) + 1);
+        handles_[static_cast<std::size_t>(index)] = vessel;
+    }
     std::vector<ThrusterDirection> takeDirections() {
         std::vector<ThrusterDirection> taken;
         taken.swap(directions_);
@@ -79,7 +83,7 @@ public:
         summary_.outcomes[index].removedAt = host_.simTime();
         summary_.outcomes[index].lastPosition = standin::toVector(position);
         ++summary_.removed;
-        if (pending_.empty() || pending_.back().debrisIndex != index)
+        if (pending_.empty() || pending_.back().debrisIndex != index || pending_.back().kind != Notice::Request)
             pending_.push_back({index, 0, Notice::Removal, {}, false, 0, 0});
         else
             pending_.back().kind = Notice::RequestThenRemoval;
@@ -88,12 +92,32 @@ public:
 
     void warning(const HostWarning& warning) override { warnings_.push_back(warning); }
 
+    // Only a debris's first contact is an event.
+    void touchedDown(OBJHANDLE vessel, const standin::Vec3& position, double speedBefore,
+                     double speedAfter) override {
+        const std::optional<int> found = indexOf(vessel);
+        if (!found || summary_.outcomes[*found].firstContact) return;
+        summary_.outcomes[*found].firstContact = host_.simTime();
+        pending_.push_back({*found, static_cast<std::uint32_t>(contacts_.size()), Notice::Contact, {}, false, 0, 0});
+        contacts_.push_back({standin::toVector(position), speedBefore, speedAfter});
+    }
+
     // Tells the sinks of the requests and removals noticed since the last call.
     void emitEvents(const std::vector<RunSink*>& sinks) {
         const double time = host_.simTime();
         for (const Notice& notice : pending_) {
             const DebrisOutcome& outcome = summary_.outcomes[notice.debrisIndex];
-            const VesselRemoved removed{time, notice.debrisIndex, outcome.name, outcome.lastPosition};
+            if (notice.kind == Notice::Contact) {
+                const Contact& contact = contacts_[notice.detail];
+                const GroundContact event{time, notice.debrisIndex, outcome.name, contact.position,
+                                          contact.speedBefore, contact.speedAfter};
+                for (RunSink* sink : sinks) sink->groundContact(event);
+                continue;
+            }
+            // A debris the host removed is where it went; one it kept, where it is.
+            const VECTOR3 position =
+                notice.kind == Notice::Request ? positionNow(notice.debrisIndex) : outcome.lastPosition;
+            const VesselRemoved removed{time, notice.debrisIndex, outcome.name, position};
             if (notice.kind == Notice::Removal) {
                 for (RunSink* sink : sinks) sink->vesselRemoved(removed);
                 continue;
@@ -104,8 +128,8 @@ public:
             answers.vesselCount = notice.vesselCount;
             answers.airspeed = notice.airspeed;
             const RemovalRequested request{time,    notice.debrisIndex,      outcome.name,
-                                           outcome.lastPosition, reasonOf(answers), answers,
-                                           sums_[notice.sum]};
+                                           position, reasonOf(answers), answers,
+                                           sums_[notice.detail]};
             if (request.reason == RemovalReason::Time && !summary_.firstTimeRule)
                 summary_.firstTimeRule = TimeRuleSeen{time, summary_.steps, request.postStepLengthSum};
             for (RunSink* sink : sinks) sink->removalRequested(request);
@@ -114,15 +138,26 @@ public:
         }
         pending_.clear();
         sums_.clear();
+        contacts_.clear();
+    }
+
+    // Where a debris is now, or was when the host removed it.
+    VECTOR3 positionNow(int index) const {
+        standin::VesselState state;
+        if (host_.state(handles_[static_cast<std::size_t>(index)], &state)) return standin::toVector(state.position);
+        return summary_.outcomes[static_cast<std::size_t>(index)].lastPosition;
     }
 
 private:
-    // A removal request with the answers before it, a removal, or a
-    // request the debris went right after: 24 bytes.
+    // A removal request with the answers before it, a removal, a request
+    // the debris went right after, or a first contact with the ground: 24
+    // bytes.
     struct Notice {
-        enum Kind : std::uint8_t { Request, Removal, RequestThenRemoval };
+        enum Kind : std::uint8_t { Request, Removal, RequestThenRemoval, Contact };
         int debrisIndex;
-        std::uint32_t sum;  // the host's sum of step lengths then, in sums_
+        // A request's sum of step lengths then, in sums_; a contact's entry
+        // in contacts_.
+        std::uint32_t detail;
         Kind kind;
         standin::CallbackAnswers::Query query;
         bool groundContact;
@@ -143,6 +178,12 @@ private:
     std::unordered_map<OBJHANDLE, int> indexByHandle_;  // the run's debris still in the host
     std::vector<Notice> pending_;
     std::vector<double> sums_;  // distinct, in order: one per step in practice
+    struct Contact {
+        VECTOR3 position;
+        double speedBefore, speedAfter;
+    };
+    std::vector<Contact> contacts_;
+    std::vector<OBJHANDLE> handles_;  // by debris index
     std::vector<ThrusterDirection> directions_;
     std::vector<HostWarning> warnings_;
 };
@@ -151,7 +192,6 @@ private:
 struct LiveDebris {
     int index;
     OBJHANDLE handle;
-    double speed;  // at the end of the previous step
 };
 
 class Run {
@@ -167,7 +207,9 @@ private:
     bool stepUntilDone(std::string* error);
     bool createGroup(const DebrisGroup& group, bool scheduled, std::string* error);
     void emitPending();
+    bool samplesHeard(double time) const;
     void sampleLive();
+    void keepLastPositions();
     bool stopRequested() const { return control_.stopRequested && control_.stopRequested(); }
     bool interruptRequested() const {
         return control_.interruptRequested && control_.interruptRequested();
@@ -181,7 +223,7 @@ private:
         progress.total = scenario_.debrisCount();
         progress.simTime = host_.simTime();
         progress.timeLimit = scenario_.timeLimit;
-        progress.live = static_cast<int>(live_.size());
+        progress.live = static_cast<int>(summary_.outcomes.size()) - summary_.removed;
         progress.removed = summary_.removed;
         progress.steps = summary_.steps;
         control_.progress(progress);
@@ -251,7 +293,7 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
                                        group.velocity.y * group.velocity.y +
                                        group.velocity.z * group.velocity.z);
         host_.script().place(handle, standin::toVec3(created.released), standin::toVec3(group.velocity));
-        host_.script().report(handle, false, speed);
+        host_.script().report(handle, false, speed);  // the speed a first contact comes from
 
         VesselCreated event{host_.simTime(), index, created.name, created.released, group.velocity,
                             notices_.takeDirections(), host_.setup(*host_.find(handle)),
@@ -266,12 +308,12 @@ bool Run::createGroup(const DebrisGroup& group, bool scheduled, std::string* err
                                finished < module_.loadStarted() + ms + std::chrono::milliseconds(1);
             if (!event.onSchedule) ++summary_.missedSchedule;
         }
-        live_.push_back({index, handle, speed});
+        live_.push_back({index, handle});
         emitPending();  // warnings from the setup come first
         tell(&RunSink::vesselCreated, event);
         emitPending();  // a creation may already ask for removal
         Sample sample{host_.simTime(), index, created.name, {}};
-        if (host_.motion(handle, &sample.motion)) tell(&RunSink::sampled, sample);
+        if (samplesHeard(sample.time) && host_.motion(handle, &sample.motion)) tell(&RunSink::sampled, sample);
         tellProgress(RunProgress::Phase::Creating);
     }
     return true;
@@ -282,23 +324,35 @@ void Run::emitPending() {
     notices_.emitEvents(control_.sinks);
 }
 
+bool Run::samplesHeard(double time) const {
+    for (const RunSink* sink : control_.sinks)
+        if (sink->hearsSamplesAt(time)) return true;
+    return false;
+}
+
+// At the moments a sink hears, every live debris's motion; the debris the
+// host removed since are dropped from the live ones on the way.
 void Run::sampleLive() {
+    const double time = host_.simTime();
+    if (!samplesHeard(time)) return;
     std::size_t kept = 0;
-    for (LiveDebris& debris : live_) {
-        Sample sample{host_.simTime(), debris.index, {}, {}};
+    for (const LiveDebris& debris : live_) {
+        Sample sample{time, debris.index, {}, {}};
         if (!host_.motion(debris.handle, &sample.motion)) continue;
-        const standin::VesselMotion& motion = sample.motion;
-        DebrisOutcome& outcome = summary_.outcomes[debris.index];
-        sample.vessel = outcome.name;
-        const VECTOR3 position = standin::toVector(motion.position);
-        outcome.lastPosition = position;
-        if (motion.groundContact && !outcome.firstContact) {
-            outcome.firstContact = host_.simTime();
-            tell(&RunSink::groundContact, GroundContact{host_.simTime(), debris.index, outcome.name,
-                                                        position, debris.speed, motion.airspeed});
-        }
-        debris.speed = motion.airspeed;
+        sample.vessel = summary_.outcomes[debris.index].name;
         tell(&RunSink::sampled, sample);
+        live_[kept++] = debris;
+    }
+    live_.resize(kept);
+}
+
+// Where the debris still in the host are at the end of the run.
+void Run::keepLastPositions() {
+    std::size_t kept = 0;
+    for (const LiveDebris& debris : live_) {
+        standin::VesselState state;
+        if (!host_.state(debris.handle, &state)) continue;
+        summary_.outcomes[debris.index].lastPosition = standin::toVector(state.position);
         live_[kept++] = debris;
     }
     live_.resize(kept);
@@ -362,6 +416,7 @@ bool Run::stepUntilDone(std::string* error) {
     }
     if (summary_.reason == EndReason::TimeLimit && allRemoved()) summary_.reason = EndReason::AllRemoved;
     summary_.endTime = host_.simTime();
+    keepLastPositions();
     if (host_.vesselCount() == 1 && live_.size() == 1)
         summary_.lastVessel = summary_.outcomes[live_.front().index].name;
     tell(&RunSink::runEnded, RunEnded{summary_});

@@ -146,6 +146,9 @@ public:
     virtual void removalRequested(const RemovalRequested&) {}
     virtual void vesselRemoved(const VesselRemoved&) {}
     virtual void hostWarning(const HostWarning&) {}
+    // Whether it hears the samples of the moment `time`: the engine reads
+    // every debris's motion only at the moments some sink hears.
+    virtual bool hearsSamplesAt(double /*time*/) const { return false; }
     virtual void sampled(const Sample&) {}
     virtual void runEnded(const RunEnded&) {}
 };

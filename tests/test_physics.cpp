@@ -113,4 +113,30 @@ TEST(PhysicsTest, StepsThatAreNotPositiveAndFiniteChangeNothing) {
     }
 }
 
+// The state update lists the bodies it brings to the ground, once each, with
+// the speed they had at the end of the step before; bodies a module does not
+// run are not moved and not listed.
+TEST(PhysicsTest, EachBodyBroughtToTheGroundIsListedOnceWithItsSpeedBefore) {
+    standin::StepState state;
+    const double heights[] = {0.01, 100, 0.01};
+    for (std::uint32_t slot = 0; slot < 3; ++slot) {
+        standin::Body body;
+        body.emptyMass = 1000;
+        body.position = {0, heights[slot], 0};
+        body.velocity = {3, -4, 0};
+        state.bodies.push_back(body);
+        state.reports.push_back({5, false});
+        state.instances.push_back(slot == 2 ? nullptr : reinterpret_cast<VESSEL2*>(&state));
+        state.order.push_back(slot);
+    }
+    standin::advanceAll(state, 0.01, kEarth);
+    ASSERT_EQ(state.touchdowns.size(), 1u);
+    EXPECT_EQ(state.touchdowns[0].slot, 0u);
+    EXPECT_EQ(state.touchdowns[0].speedBefore, 5);
+    EXPECT_TRUE(state.reports[0].groundContact);
+    EXPECT_EQ(state.bodies[2].position.y, 0.01);
+    standin::advanceAll(state, 0.01, kEarth);
+    EXPECT_TRUE(state.touchdowns.empty()) << "a body still on the ground touched down again";
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ public:
         out_.write("time_s,vessel,x_m,altitude_m,z_m,speed_m_s");
         out_.endLine();
     }
+    bool hearsSamplesAt(double) const override { return true; }
     void sampled(const Sample& s) override {
         const standin::Vec3& p = s.motion.position;
         out_.write(format("%.9g,%.*s,%.9g,%.9g,%.9g,%.9g", s.time, static_cast<int>(s.vessel.size()),

@@ -244,6 +244,12 @@ void RunRecord::vesselCreated(const VesselCreated& e) {
     lines_->entry(event);
 }
 
+// The moments of its frames: the first sampled moment at or past each
+// frame's time.
+bool RunRecord::hearsSamplesAt(double time) const {
+    return time == state_->openFrame || time >= state_->nextFrame;
+}
+
 void RunRecord::sampled(const Sample& sample) {
     State& s = *state_;
     if (sample.time != s.openFrame) {

@@ -49,6 +49,7 @@ public:
     void removalRequested(const RemovalRequested& event) override;
     void vesselRemoved(const VesselRemoved& event) override;
     void hostWarning(const HostWarning& warning) override;
+    bool hearsSamplesAt(double time) const override;
     void sampled(const Sample& sample) override;
     void runEnded(const RunEnded& ended) override;
 

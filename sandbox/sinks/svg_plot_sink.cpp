@@ -78,6 +78,7 @@ public:
 
     void runStarted(const RunStarted& run) override { spread_ = run.scenario.debrisCount() > int(kMostLines); }
 
+    bool hearsSamplesAt(double) const override { return true; }
     void sampled(const Sample& s) override {
         const double speed = s.motion.airspeed, altitude = s.motion.position.y;
         // Movement the eye would see; a debris at rest creeps by nanometres.

@@ -77,9 +77,14 @@ void advance(Body& body, Report& report, ThrusterState* thrusters, TankState* ta
 void advanceAll(StepState& state, double stepLength, const PhysicsSettings& settings) {
     ThrusterState* thrusters = state.thrusters.data();
     TankState* tanks = state.tanks.data();
-    for (std::uint32_t slot : state.order)
-        if (state.instances[slot])
-            advance(state.bodies[slot], state.reports[slot], thrusters, tanks, stepLength, settings);
+    state.touchdowns.clear();
+    for (std::uint32_t slot : state.order) {
+        if (!state.instances[slot]) continue;
+        Report& report = state.reports[slot];
+        const Report before = report;
+        advance(state.bodies[slot], report, thrusters, tanks, stepLength, settings);
+        if (report.groundContact && !before.groundContact) state.touchdowns.push_back({slot, before.airspeed});
+    }
 }
 
 }  // namespace standin

@@ -15,7 +15,8 @@ void aim(ThrusterState& thruster, const Vec3& direction);
 void advance(Body& body, Report& report, ThrusterState* thrusters, TankState* tanks,
              double stepLength, const PhysicsSettings& settings);
 
-// Advances every body a module runs, in creation order.
+// Advances every body a module runs, in creation order, and lists those it
+// brought into contact with the ground in state.touchdowns.
 void advanceAll(StepState& state, double stepLength, const PhysicsSettings& settings);
 
 }  // namespace standin

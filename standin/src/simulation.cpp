@@ -128,7 +128,13 @@ void Simulation::step(double stepLength) {
     callEach(Operation::clbkPreStep, [&](VESSEL2* instance, const StandinBridgedCallbacks* bridged) {
         callPreStep(instance, bridged, simTime_, stepLength, mjd_);
     });
-    if (physics_) advanceAll(state_, stepLength, *physics_);
+    if (physics_) {
+        advanceAll(state_, stepLength, *physics_);
+        if (observer_)
+            for (const Touchdown& touchdown : state_.touchdowns)
+                observer_->touchedDown(vesselAt(touchdown.slot).handle, state_.bodies[touchdown.slot].position,
+                                       touchdown.speedBefore, state_.reports[touchdown.slot].airspeed);
+    }
     callEach(Operation::clbkPostStep, [&](VESSEL2* instance, const StandinBridgedCallbacks* bridged) {
         postStepLengthSum_ += stepLength;
         callPostStep(instance, bridged, simTime_, stepLength, mjd_);

@@ -49,6 +49,13 @@ struct TankState {
     std::uint32_t next = kNoIndex;
 };
 
+// A vessel the state update brought into contact with the ground, with its
+// speed at the end of the step before.
+struct Touchdown {
+    std::uint32_t slot;
+    double speedBefore;
+};
+
 struct StepState {
     std::vector<Body> bodies;          // by slot
     std::vector<Report> reports;       // by slot
@@ -59,6 +66,7 @@ struct StepState {
     std::vector<std::uint32_t> order;  // occupied slots in creation order
     std::vector<ThrusterState> thrusters;
     std::vector<TankState> tanks;
+    std::vector<Touchdown> touchdowns;  // of the last state update, in creation order
 };
 
 }  // namespace standin

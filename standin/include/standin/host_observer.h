@@ -45,6 +45,11 @@ public:
     // was then.
     virtual void vesselRemoved(OBJHANDLE /*vessel*/, const Vec3& /*position*/) {}
     virtual void warning(const HostWarning&) {}
+    // The state update brought the vessel into contact with the ground
+    // (between the step's clbkPreStep and clbkPostStep calls): where it is,
+    // and its speed at the end of the step before and now.
+    virtual void touchedDown(OBJHANDLE /*vessel*/, const Vec3& /*position*/, double /*speedBefore*/,
+                             double /*speedAfter*/) {}
 };
 
 }  // namespace standin
