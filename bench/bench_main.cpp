@@ -5,6 +5,7 @@
 // ends with a table of the step loop against the floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -114,16 +115,22 @@ void BM_Floor(benchmark::State& state) {
     reportPerVessel(state, count);
 }
 
+// The least of the repetitions: on a machine shared with other work, the
+// run the others disturbed least.
+double least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 // The floor and the step loop side by side, size by size, so that both
 // numbers of a size come from the same minute of a noisy machine.
 void registerSideBySide() {
-    for (long size : {10L, 1000L, 100000L, 1000000L}) {
+    for (long size : {10L, 1000L, 20000L, 100000L, 1000000L}) {
         benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
             ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
         benchmark::RegisterBenchmark("BM_SandboxStep", BM_SandboxStep)
             ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
     }
 }
 BENCHMARK(BM_CallbackPasses)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -207,7 +214,7 @@ BENCHMARK(BM_ReadShippedMesh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseBillionVertexMesh)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual console report, then the step loop against the floor:
-// the medians when the benchmarks were repeated.
+// the least of the repetitions when the benchmarks were repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -215,20 +222,20 @@ public:
         for (const Run& run : runs) {
             const auto found = run.counters.find("ns_per_vessel_step");
             if (found == run.counters.end() || run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (run.run_type == Run::RT_Aggregate && !least) continue;
             const long size = std::stol(run.run_name.args);
-            (median ? medians_ : perVessel_)[run.run_name.function_name][size] = found->second;
+            (least ? leasts_ : perVessel_)[run.run_name.function_name][size] = found->second;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto& table = medians_.empty() ? perVessel_ : medians_;
+        auto& table = leasts_.empty() ? perVessel_ : leasts_;
         const auto& floor = table["BM_Floor"];
         const auto& step = table["BM_SandboxStep"];
         if (floor.empty() || step.empty()) return;
         std::printf("\nns per vessel-step%s\n%10s %12s %16s %8s\n",
-                    medians_.empty() ? "" : ", medians of the repetitions", "debris", "BM_Floor",
+                    leasts_.empty() ? "" : ", the least of the repetitions", "debris", "BM_Floor",
                     "BM_SandboxStep", "ratio");
         for (const auto& [size, floorNs] : floor) {
             const auto other = step.find(size);
@@ -239,7 +246,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::map<long, double>> perVessel_, medians_;
+    std::map<std::string, std::map<long, double>> perVessel_, leasts_;
 };
 
 }  // namespace

@@ -147,6 +147,7 @@ void Simulation::step(double stepLength) {
 template <typename Callback>
 void Simulation::callEach(Operation operation, Callback&& callback) {
     ++walking_;
+    const char* const call = operationName(operation);
     for (std::size_t i = 0; i < state_.order.size(); ++i) {
         const std::uint32_t slot = state_.order[i];
         VESSEL2* instance = state_.instances[slot];
@@ -154,7 +155,7 @@ void Simulation::callEach(Operation operation, Callback&& callback) {
         if (log_.on())
             log_.add({vesselAt(slot).handle, Direction::HostToModule, operation, {simTime_}});
         const StandinBridgedCallbacks* bridged = state_.bridged[slot];
-        dispatch(slot, operationName(operation), [&] { callback(instance, bridged); });
+        dispatch(slot, call, [&] { callback(instance, bridged); });
     }
     --walking_;
 }
@@ -169,18 +170,6 @@ void Simulation::dispatch(std::uint32_t slot, const char* call, Callback&& callb
         --callbackDepth_;
     }
     if (callbackDepth_ == 0 && !pendingRemovals_.empty()) finishRemovals();
-}
-
-void Simulation::noteAnswer(CallbackAnswers::Query query, double answer) {
-    answers_.last = query;
-    switch (query) {
-    case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
-    case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
-    case CallbackAnswers::Query::VesselCount:
-        answers_.vesselCount = static_cast<unsigned int>(answer);
-        break;
-    case CallbackAnswers::Query::None: break;
-    }
 }
 
 bool Simulation::requestRemoval(OBJHANDLE handle) {

@@ -167,8 +167,19 @@ public:
     // From oapiDeleteVessel: the removal takes effect once the callback
     // that asked for it has returned.
     bool requestRemoval(OBJHANDLE handle);
-    // From the module's queries, with the host's answer.
-    void noteAnswer(CallbackAnswers::Query query, double answer);
+    // From the module's queries, with the host's answer: here, where the
+    // queries a step makes for every vessel inline it.
+    void noteAnswer(CallbackAnswers::Query query, double answer) {
+        answers_.last = query;
+        switch (query) {
+        case CallbackAnswers::Query::GroundContact: answers_.groundContact = answer != 0; break;
+        case CallbackAnswers::Query::Airspeed: answers_.airspeed = answer; break;
+        case CallbackAnswers::Query::VesselCount:
+            answers_.vesselCount = static_cast<unsigned int>(answer);
+            break;
+        case CallbackAnswers::Query::None: break;
+        }
+    }
     void warn(HostWarning warning) {
         if (observer_) observer_->warning(warning);
     }
