@@ -154,7 +154,7 @@ void Simulation::callEach(Operation operation, Callback&& callback) {
         if (!instance) continue;
         if (log_.on())
             log_.add({vesselAt(slot).handle, Direction::HostToModule, operation, {simTime_}});
-        const StandinBridgedCallbacks* bridged = state_.bridged[slot];
+        const StandinBridgedCallbacks* bridged = anyBridged_ ? state_.bridged[slot] : nullptr;
         dispatch(slot, call, [&] { callback(instance, bridged); });
     }
     --walking_;
@@ -266,7 +266,10 @@ void Simulation::constructVessel2(OBJHANDLE vessel, int flightModel, const Stand
     if (log_.on())
         log_.add({vessel, Direction::ModuleToHost, Operation::VESSEL2, {Name{describe(vessel)}, flightModel}});
     const std::uint32_t slot = liveSlot(vessel);
-    if (slot != kNoIndex && slot == current_) state_.bridged[slot] = bridged;
+    if (slot != kNoIndex && slot == current_) {
+        state_.bridged[slot] = bridged;
+        anyBridged_ = anyBridged_ || bridged != nullptr;
+    }
 }
 
 void Simulation::noteDefaultBody(const char* callback) {

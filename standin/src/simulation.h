@@ -258,6 +258,9 @@ private:
     const char* loadingModule_ = nullptr;  // the file of a module being loaded or unloaded
     int callbackDepth_ = 0;
     int walking_ = 0;  // passes over the creation order under way: no purge meanwhile
+    // Whether a bridge ever built an instance: until then a pass over the
+    // vessels leaves the bridges' column untouched.
+    bool anyBridged_ = false;
     std::vector<std::uint32_t> pendingRemovals_;
     CallbackAnswers answers_;
 
