@@ -8,6 +8,7 @@
 #include "standin/call_log.h"
 #include "standin/crash_guard.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -171,13 +172,15 @@ TEST(SandboxTest, TheTimeRuleFiresAtTheStepTheSharedClockPredicts) {
 
 // The CSV's numbers are the run's: a row at creation where --json says the
 // debris was released, a row at first contact at ground level going as fast
-// as --json says, and a last row where the debris was when it went.
+// as --json says after it and, the step before, as fast as it says before,
+// and a last row where the debris was when it went.
 TEST(SandboxTest, TheCsvRowsAreTheRunsOwnNumbers) {
     const fs::path csvPath = scratchFolder() / "t.csv";
     const SandboxRun run = runSandbox("--seed 4 -n 3 --json --csv " + csvPath.string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::map<std::pair<std::string, std::string>, std::vector<double>> rows;  // by vessel and time
     std::map<std::string, std::vector<double>> last;
+    std::map<std::string, std::vector<std::string>> times;  // by vessel, in order
     std::istringstream csv(slurp(csvPath));
     std::string line;
     std::getline(csv, line);
@@ -191,6 +194,7 @@ TEST(SandboxTest, TheCsvRowsAreTheRunsOwnNumbers) {
         ASSERT_EQ(numbers.size(), 4u) << line;
         rows[{vessel, time}] = numbers;
         last[vessel] = numbers;
+        times[vessel].push_back(time);
     }
     auto near = [](double csvValue, double jsonValue) {
         return std::fabs(csvValue - jsonValue) <= 1e-8 * std::max(1.0, std::fabs(jsonValue));
@@ -213,6 +217,10 @@ TEST(SandboxTest, TheCsvRowsAreTheRunsOwnNumbers) {
         ASSERT_NE(found, rows.end()) << e;
         EXPECT_EQ(found->second[1], 0) << e;
         EXPECT_TRUE(near(found->second[3], e["speed_after"])) << e;
+        const std::vector<std::string>& seen = times.at(found->first.first);
+        const auto at = std::find(seen.begin(), seen.end(), found->first.second);
+        ASSERT_NE(at, seen.begin()) << e;
+        EXPECT_TRUE(near(rows.at({found->first.first, *(at - 1)})[3], e["impact_speed"])) << e;
         ++checked;
     }
     for (const json& s : eventsNamed(lines, "summary")) {
