@@ -12,7 +12,7 @@
 # A benchmark, never a test: nothing here passes or fails. It builds the
 # default preset and measures it; `bash bench/all.sh BUILD_TREE` measures
 # another build tree of the default preset as it is (an earlier version, to
-# compare). Takes about ten minutes on 2 cores.
+# compare). About 2½ minutes on 2 cores once the tree is built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
