@@ -82,7 +82,8 @@ struct VesselRemoved {
     VECTOR3 position;
 };
 
-// Every live debris right after its creation and after each step.
+// Every live debris right after its creation and after a step, at the
+// moments some sink hears samples (RunSink::hearsSamplesAt).
 struct Sample {
     double time;
     int debrisIndex;
