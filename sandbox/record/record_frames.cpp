@@ -9,31 +9,39 @@ namespace sandbox {
 
 namespace {
 
-// Each value goes in with one append: where the C++ library is not inlined
-// (WebAssembly), a call per byte costs more than the encoding.
-void putVarint(std::string& bytes, std::uint64_t value) {
-    char encoded[10];
-    std::size_t length = 0;
-    while (value >= 0x80) {
-        encoded[length++] = static_cast<char>((value & 0x7f) | 0x80);
-        value >>= 7;
+// The bytes of a sample or a frame's head, gathered on the stack and added
+// to the frame with one append: where the C++ library is not inlined
+// (WebAssembly), a call per value costs more than the encoding.
+class Bytes {
+public:
+    // A sample at most: its number, what it holds, six motion values, and
+    // a count and the values of the most thrusters and tanks.
+    static constexpr std::size_t kMost =
+        10 + 1 + 6 * 10 + (10 + 4 * standin::limits::kMaxThrusters) + (10 + 10 * standin::limits::kMaxTanks);
+
+    void byte(char value) { bytes_[size_++] = value; }
+    void varint(std::uint64_t value) {
+        while (value >= 0x80) {
+            bytes_[size_++] = static_cast<char>((value & 0x7f) | 0x80);
+            value >>= 7;
+        }
+        bytes_[size_++] = static_cast<char>(value);
     }
-    encoded[length++] = static_cast<char>(value);
-    bytes.append(encoded, length);
-}
+    void zigzag(std::int64_t value) {
+        varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    }
+    template <typename Value>
+    void littleEndian(Value value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        for (std::size_t b = 0; b < sizeof value; ++b) bytes_[size_++] = static_cast<char>((bits >> (8 * b)) & 0xff);
+    }
+    void appendTo(std::string& out) const { out.append(bytes_, size_); }
 
-void putSigned(std::string& bytes, std::int64_t value) {
-    putVarint(bytes, (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
-}
-
-template <typename Value>
-void putLittleEndian(std::string& bytes, Value value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof value);
-    char encoded[sizeof value];
-    for (std::size_t b = 0; b < sizeof value; ++b) encoded[b] = static_cast<char>((bits >> (8 * b)) & 0xff);
-    bytes.append(encoded, sizeof value);
-}
+private:
+    char bytes_[kMost];
+    std::size_t size_ = 0;
+};
 
 // Thousandths, whole: a position in mm, a velocity in mm/s, a mass in g.
 // What no run
@@ -85,21 +93,23 @@ void RecordFrames::sample(int debris, const standin::VesselMotion& m) {
                                !std::equal(grams.begin(), grams.begin() + tanks, heldGrams);
     if (!moved && !levelsChanged && !massesChanged) return;
 
-    putSigned(frame_, static_cast<std::int64_t>(debris) - lastDebris_);
+    Bytes bytes;
+    bytes.zigzag(static_cast<std::int64_t>(debris) - lastDebris_);
     lastDebris_ = debris;
-    frame_ += static_cast<char>((moved ? 1 : 0) | (levelsChanged ? 2 : 0) | (massesChanged ? 4 : 0));
+    bytes.byte(static_cast<char>((moved ? 1 : 0) | (levelsChanged ? 2 : 0) | (massesChanged ? 4 : 0)));
     if (moved)
-        for (std::size_t k = 0; k < 6; ++k) putSigned(frame_, motion[k] - (last.seen ? last.motion[k] : 0));
+        for (std::size_t k = 0; k < 6; ++k) bytes.zigzag(motion[k] - (last.seen ? last.motion[k] : 0));
     if (levelsChanged) {
-        putVarint(frame_, thrusters);
-        for (std::size_t t = 0; t < thrusters; ++t) putLittleEndian(frame_, m.thrusterLevels[t]);
+        bytes.varint(thrusters);
+        for (std::size_t t = 0; t < thrusters; ++t) bytes.littleEndian(m.thrusterLevels[t]);
     }
     if (massesChanged) {
         // A tank the debris did not have before starts from nothing.
-        putVarint(frame_, tanks);
+        bytes.varint(tanks);
         for (std::size_t t = 0; t < tanks; ++t)
-            putSigned(frame_, grams[t] - (last.seen && t < last.tanks ? heldGrams[t] : 0));
+            bytes.zigzag(grams[t] - (last.seen && t < last.tanks ? heldGrams[t] : 0));
     }
+    bytes.appendTo(frame_);
     ++frameSamples_;
 
     last.motion = motion;
@@ -111,8 +121,10 @@ void RecordFrames::sample(int debris, const standin::VesselMotion& m) {
 }
 
 void RecordFrames::closeFrame() {
-    putLittleEndian(blockBytes_, frameTime_);
-    putVarint(blockBytes_, frameSamples_);
+    Bytes head;
+    head.littleEndian(frameTime_);
+    head.varint(frameSamples_);
+    head.appendTo(blockBytes_);
     blockBytes_ += frame_;
     frameOpen_ = false;
     ++framesDone_;
