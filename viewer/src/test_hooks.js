@@ -29,6 +29,15 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     // Whether a crowd's meshes hidden behind nearer ones are drawn too.
     drawHiddenMeshes: (drawn) => { scene.drawHiddenMeshes = drawn; view.dirty = true; },
     dotsDrawn: () => scene.dots?.geometry.drawRange.count ?? 0,
+    // The scene's pixels as drawn last: width, height and RGBA bytes, rows
+    // from the top, read through a 2D copy of the canvas.
+    scenePixels: () => {
+      const source = scene.renderer.domElement;
+      const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
+      const context = copy.getContext('2d');
+      context.drawImage(source, 0, 0);
+      return { width: copy.width, height: copy.height, data: context.getImageData(0, 0, copy.width, copy.height).data };
+    },
     canvasPoints: () => view.liveTracks().map((t) => scene.canvasPoint(stateAt(t, view.time).position)),
     drawCalls: () => scene.drawCalls(),
     // The kick arrows drawn: each direction once, with how many debris it kicked.

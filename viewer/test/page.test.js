@@ -32,11 +32,7 @@ after(async () => browser?.close());
 // channel). A canvas never drawn reads as black (or transparent), which
 // is no colour the scene draws: such pixels do not count as drawn.
 const sceneStats = (page) => page.evaluate(() => {
-  const source = document.querySelector('#scene canvas');
-  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
-  const context = copy.getContext('2d');
-  context.drawImage(source, 0, 0);
-  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  const { data } = hulkfall.scenePixels();
   const background = [0x10, 0x14, 0x1a];
   let drawn = 0, white = 0;
   const colours = new Set();
@@ -52,20 +48,14 @@ const sceneStats = (page) => page.evaluate(() => {
 const drawnPixels = async (page) => (await sceneStats(page)).drawn;
 // The scene's colours ([r, g, b], 0 to 255) at canvas points, and their brightness.
 const coloursAt = (page, points) => page.evaluate((at) => {
-  const source = document.querySelector('#scene canvas');
-  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
-  const context = copy.getContext('2d');
-  context.drawImage(source, 0, 0);
-  return at.map(({ x, y }) => [...context.getImageData(x, y, 1, 1).data.subarray(0, 3)]);
+  const { width, height, data } = hulkfall.scenePixels();
+  const inside = (x, y) => x >= 0 && y >= 0 && x < width && y < height;
+  return at.map(({ x, y }) => (inside(x, y) ? [...data.subarray((y * width + x) * 4, (y * width + x) * 4 + 3)] : [0, 0, 0]));
 }, points);
 // The share of the scene's pixels that differ from those of the call before
 // (by more than a little in any channel); the first call keeps the image.
 const changedSinceLast = (page) => page.evaluate(() => {
-  const source = document.querySelector('#scene canvas');
-  const copy = Object.assign(document.createElement('canvas'), { width: source.width, height: source.height });
-  const context = copy.getContext('2d');
-  context.drawImage(source, 0, 0);
-  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  const { data } = hulkfall.scenePixels();
   const last = window.lastScene;
   window.lastScene = data;
   if (!last) return null;
