@@ -1,6 +1,6 @@
 // The run record hulkfall-sim writes for the replay page: JSON lines with
-// the events of --json, each setup once, and frames packed small yet exact
-// to the millimetre.
+// each setup once, the events of --json and frames, both packed small yet
+// exact to the millimetre.
 #include "sandbox_run.h"
 
 #include <zlib.h>
@@ -14,6 +14,7 @@
 #include "page/page_ids.h"
 #include "page/replay_page.h"
 #include "record/packing.h"
+#include "record/record_events.h"
 #include "record/record_frames.h"
 #include "record/run_json.h"
 #include "sinks/run_record.h"
@@ -71,19 +72,19 @@ struct DecodedFrame {
     std::map<int, DecodedSample> samples;
 };
 
-class FrameReader {
-public:
-    std::vector<DecodedFrame> frames;
-
-    void block(const std::string& bytes, std::size_t first, std::size_t count) {
-        ASSERT_EQ(first, frames.size()) << "blocks out of order";
+// Reads a packed block's values in order; running past its end fails the test.
+class BlockCursor {
+protected:
+    void start(const std::string& bytes) {
         bytes_ = bytes;
         at_ = 0;
-        for (std::size_t f = 0; f < count; ++f) frame();
-        EXPECT_EQ(at_, bytes_.size()) << "bytes left after the block's frames";
     }
-
-private:
+    bool done() const { return at_ == bytes_.size(); }
+    std::uint8_t byte() {
+        if (at_ < bytes_.size()) return static_cast<std::uint8_t>(bytes_[at_++]);
+        ADD_FAILURE() << "a byte past the block";
+        return 0;
+    }
     std::uint64_t varint() {
         std::uint64_t value = 0;
         for (int shift = 0; at_ < bytes_.size(); shift += 7) {
@@ -109,6 +110,31 @@ private:
         at_ += sizeof value;
         return value;
     }
+    std::string text(std::size_t size) {
+        if (at_ + size > bytes_.size()) {
+            ADD_FAILURE() << "text runs past the block";
+            return {};
+        }
+        at_ += size;
+        return bytes_.substr(at_ - size, size);
+    }
+
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+class FrameReader : BlockCursor {
+public:
+    std::vector<DecodedFrame> frames;
+
+    void block(const std::string& bytes, std::size_t first, std::size_t count) {
+        ASSERT_EQ(first, frames.size()) << "blocks out of order";
+        start(bytes);
+        for (std::size_t f = 0; f < count; ++f) frame();
+        EXPECT_TRUE(done()) << "bytes left after the block's frames";
+    }
+
+private:
     std::vector<float> floats() {
         std::vector<float> values(varint());
         for (float& v : values) v = fixed<float>();
@@ -123,7 +149,7 @@ private:
             debris += static_cast<int>(signedVarint());
             DecodedSample& sample = f.samples[debris];
             DecodedSample& last = last_[debris];
-            const auto what = static_cast<unsigned char>(bytes_[at_++]);
+            const std::uint8_t what = byte();
             sample = last;
             sample.moved = what & 1, sample.levels = what & 2, sample.masses = what & 4;
             if (sample.moved)
@@ -139,14 +165,120 @@ private:
         }
     }
 
-    std::string bytes_;
-    std::size_t at_ = 0;
     std::map<int, DecodedSample> last_;
 };
 
+// The packed events as the JSON lines of --json give them, quantities in
+// thousandths.
+class EventReader : BlockCursor {
+public:
+    std::vector<json> events;
+
+    void block(const std::string& bytes, std::size_t first, std::size_t count) {
+        ASSERT_EQ(first, events.size()) << "blocks out of order";
+        start(bytes);
+        for (std::size_t e = 0; e < count; ++e) event();
+        EXPECT_TRUE(done()) << "bytes left after the block's events";
+    }
+
+private:
+    using Millimetres = std::array<std::int64_t, 3>;
+    static json metres(const Millimetres& mm) { return {mm[0] / 1000.0, mm[1] / 1000.0, mm[2] / 1000.0}; }
+    Millimetres differences(const Millimetres& from) {
+        Millimetres at = from;
+        for (std::int64_t& value : at) value += signedVarint();
+        return at;
+    }
+    json direction() {
+        const Millimetres d = differences({0, 0, 0});
+        return metres(d);
+    }
+    void event() {
+        using sandbox::RecordEvents;
+        const std::uint8_t head = byte();
+        const int kind = head & 3;
+        if (head & RecordEvents::kTimeFollows) time_ = fixed<double>();
+        debris_ += static_cast<int>(signedVarint());
+        const bool created = kind == RecordEvents::kCreated;
+        ASSERT_EQ(created, debris_ == static_cast<int>(positions_.size())) << "debris " << debris_;
+        if (created) positions_.push_back(createdAt_);
+        Millimetres& at = positions_.at(debris_);
+        at = differences(at);
+        static const char* kinds[] = {"created", "ground_contact", "removal_requested", "removed"};
+        json e = {{"event", kinds[kind]}, {"time", time_}, {"position", metres(at)}};
+        if (created) {
+            createdAt_ = at;
+            e["setup"] = varint();
+            velocity_ = differences(velocity_);
+            e["velocity"] = metres(velocity_);
+            e["scheduled_ms"] = nullptr;
+            if (head & RecordEvents::kScheduled) e["scheduled_ms"] = scheduled_ += signedVarint();
+            e["on_schedule"] = (head & RecordEvents::kOnSchedule) != 0;
+            if (head & RecordEvents::kKicksToldBefore) {
+                const std::uint64_t number = varint();
+                ASSERT_LT(number, kickSets_.size()) << "a kick set not told before";
+                std::tie(directions_, kicks_) = kickSets_[number];
+            } else {
+                directions_ = json::array();
+                for (std::uint64_t n = varint(); n > 0; --n) directions_.push_back(direction());
+                kicks_ = json::array();
+                for (std::uint64_t n = varint(); n > 0; --n) {
+                    const std::uint64_t told = varint();
+                    const int thruster = static_cast<int>(told / 2);
+                    kicks_.push_back({{"thruster", thruster},
+                                      {"direction", told % 2 ? direction() : directions_.at(thruster - 1)}});
+                }
+                if (kickSets_.size() < RecordEvents::kMostKickSets) kickSets_.emplace_back(directions_, kicks_);
+            }
+            e["directions"] = directions_;
+            e["thruster_directions"] = kicks_;
+            names_.push_back("debris" + std::to_string(debris_ + 1));
+            if (head & RecordEvents::kNamed) names_.back() = text(varint());
+        } else if (kind == RecordEvents::kGroundContact) {
+            e["impact_speed"] = signedVarint() / 1000.0;
+            e["speed_after"] = signedVarint() / 1000.0;
+        } else if (kind == RecordEvents::kRemovalRequested) {
+            const int rule = (head >> RecordEvents::kRuleShift) & 3;
+            e["rule"] = rule == 1 ? json("rest") : rule == 2 ? json("time") : json();
+            if (rule == 1) e["airspeed"] = signedVarint() / 1000.0;
+            if (rule == 2) e["vessel_count"] = vesselCount_ += signedVarint();
+            e["post_step_sum"] = (stepSum_ += signedVarint()) / 1000.0;
+        }
+        e["vessel"] = names_.at(debris_);
+        events.push_back(std::move(e));
+    }
+
+    double time_ = 0;
+    int debris_ = -1;
+    std::vector<Millimetres> positions_;
+    std::vector<std::string> names_;
+    Millimetres createdAt_{}, velocity_{};
+    std::int64_t scheduled_ = 0, vesselCount_ = 0, stepSum_ = 0;
+    json directions_ = json::array(), kicks_ = json::array();
+    std::vector<std::pair<json, json>> kickSets_;
+};
+
+// Equal but for quantities the record holds in thousandths; times exact.
+void expectSameEvent(const json& recorded, const json& expected, const std::string& where = "") {
+    if (expected.is_number() && where.substr(where.rfind('.') + 1) != "time") {
+        ASSERT_TRUE(recorded.is_number()) << where << ": " << recorded;
+        EXPECT_NEAR(recorded.get<double>(), expected.get<double>(), 0.0005 + 1e-9) << where;
+    } else if (expected.is_object() || expected.is_array()) {
+        ASSERT_EQ(recorded.size(), expected.size()) << where << ": " << recorded << " against " << expected;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const std::string key = expected.is_object() ? it.key() : std::to_string(it - expected.begin());
+            const json& mine = expected.is_object() ? recorded.at(it.key()) : recorded.at(it - expected.begin());
+            expectSameEvent(mine, it.value(), where + "." + key);
+        }
+    } else {
+        EXPECT_EQ(recorded, expected) << where;
+    }
+}
+
 struct RecordLines {
     json head, end;
-    std::vector<json> meshes, setups, events;
+    std::vector<json> meshes, setups;
+    EventReader events;
     FrameReader frames;
 };
 
@@ -159,14 +291,15 @@ RecordLines readRecord(const std::string& text) {
     while (std::getline(lines, line)) {
         EXPECT_TRUE(record.end.is_null()) << "a line after the end: " << line;
         const json entry = json::parse(line);
-        // A creation's line names its setup: what it is comes first.
-        if (entry.contains("event")) record.events.push_back(entry);
-        else if (entry.contains("mesh")) record.meshes.push_back(entry["mesh"]);
+        if (entry.contains("mesh")) record.meshes.push_back(entry["mesh"]);
         else if (entry.contains("setup")) record.setups.push_back(entry["setup"]);
         else if (entry.contains("end")) record.end = entry["end"];
         else if (entry.contains("frames")) {
             const json& frames = entry["frames"];
             record.frames.block(inflated(fromBase64(frames["deflate"])), frames["first"], frames["count"]);
+        } else if (entry.contains("events")) {
+            const json& events = entry["events"];
+            record.events.block(inflated(fromBase64(events["deflate"])), events["first"], events["count"]);
         } else if (!entry.contains("warning")) ADD_FAILURE() << "a line of no known kind: " << line;
     }
     return record;
@@ -213,7 +346,7 @@ TEST(RunRecordTest, HoldsTheEventsOfJsonEachSetupOnceAndFramesExactToTheMillimet
             events.push_back(event);
         }
     std::vector<json> recorded;
-    for (json event : record.events) {
+    for (json event : record.events.events) {
         if (event["event"] == "created") {
             EXPECT_EQ(event["setup"], 0);
             const json& kicks = event["thruster_directions"];
@@ -223,7 +356,7 @@ TEST(RunRecordTest, HoldsTheEventsOfJsonEachSetupOnceAndFramesExactToTheMillimet
         }
         recorded.push_back(event);
     }
-    EXPECT_EQ(recorded, events);
+    expectSameEvent(recorded, events);
 
     // Four debris with four kicks share one setup, which names the mesh.
     ASSERT_EQ(record.setups.size(), 1u);
@@ -400,6 +533,72 @@ TEST(RunRecordTest, FramesSayOnlyWhatChangedInBlocksThatFollowOn) {
         EXPECT_EQ(last.motion[4], -1235);
     }
     EXPECT_EQ(samplesOfFirst, 12u);  // frames 0 to 10, and the burn
+}
+
+// Every field of every kind of event comes back as --json has it, to the
+// thousandth, in blocks that follow on: kicks told once and numbered, a kick off its thruster's direction, names other than the
+// debris's number, each removal rule.
+TEST(RunRecordTest, EventsComeBackAsJsonHasThemInBlocksThatFollowOn) {
+    EventReader reader;
+    std::size_t blocks = 0;
+    sandbox::RecordEvents packer([&](std::string_view packed, std::size_t first, std::size_t count) {
+        reader.block(inflated(std::string(packed)), first, count);
+        ++blocks;
+    });
+    std::vector<json> expected;
+    std::vector<std::string> names;
+    const int kDebris = 30000;  // more than a block's worth
+    names.reserve(kDebris);
+    for (int d = 0; d < kDebris; ++d) {
+        names.push_back(d == 2 ? "sp\xC3\xA4ter" : "debris" + std::to_string(d + 1));
+        sandbox::VesselCreated e{};
+        e.time = d / 7 * 0.01;
+        e.debrisIndex = d;
+        e.vessel = names.back();
+        e.position = {d * 0.0123, 3 + (d % 5) * 0.1, -1.5};
+        e.velocity = {0, d % 3 == 0 ? -2.5 : 0, 0};
+        standin::ThrusterView kick{}, fixed{};
+        kick.id = 1, fixed.id = 2;
+        kick.direction = {-4.0 + d % 7, 5, 4};  // seven kicks, in turn
+        fixed.direction = {1, 0, 0};
+        e.setup.thrusters = {kick, fixed};
+        e.directions = {{1, d == 5 ? VECTOR3{0.25, 0, -0.5} : kick.direction}};
+        if (d % 4 != 1) e.scheduledMs = 2 + 2 * d;
+        e.onSchedule = d % 10 != 3;
+        packer.created(e, static_cast<std::size_t>(d % 2));
+        json j = sandbox::creationJson(e);
+        j["setup"] = d % 2;
+        j["directions"] = {sandbox::vectorJson(kick.direction), sandbox::vectorJson(fixed.direction)};
+        expected.push_back(j);
+    }
+    const auto later = [](int d, int n) { return 1.0 + d * 0.001 + n; };
+    for (int d = 0; d < kDebris; ++d) {
+        const VECTOR3 ground = {d * 0.0123 + 0.5, 0, -1.5 + 0.25};
+        if (d % 3 == 0) {
+            const sandbox::GroundContact contact{later(d, 0), d, names[d], ground, 8.4043, 2.7883};
+            packer.groundContact(contact);
+            expected.push_back(sandbox::toJson(contact));
+        }
+        sandbox::RemovalRequested request{later(d, 1), d, names[d], ground, sandbox::RemovalReason::Unknown, {}, 0};
+        request.reason = d % 3 == 0 ? sandbox::RemovalReason::Rest
+                         : d % 3 == 1 ? sandbox::RemovalReason::Time
+                                      : sandbox::RemovalReason::Unknown;
+        request.answers.airspeed = 0.9734 + d * 1e-4;
+        request.answers.vesselCount = static_cast<unsigned>(kDebris + 1 - d);
+        request.postStepLengthSum = 6000.0 + d * 0.01;
+        packer.removalRequested(request);
+        expected.push_back(sandbox::toJson(request));
+        const sandbox::VesselRemoved removed{later(d, 1), d, names[d], ground};
+        packer.removed(removed);
+        expected.push_back(sandbox::toJson(removed));
+    }
+    packer.flush();
+    EXPECT_GE(blocks, 2u);
+    ASSERT_EQ(reader.events.size(), expected.size());
+    for (std::size_t e = 0; e < expected.size(); ++e) {
+        expectSameEvent(reader.events[e], expected[e], "event " + std::to_string(e));
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 // Text from outside reaches the text outputs and the JSON ones alike: each

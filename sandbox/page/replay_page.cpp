@@ -68,7 +68,8 @@ public:
     PageLines(Output& out, PageParts parts)
         : out_(out), parts_(std::move(parts)),
           text_([this](std::string_view text) { out_.write(text); }),
-          gzip_(Wrapping::Gzip, 1, [this](std::string_view bytes) { text_.add(bytes); }) {
+          // The big lines are base64 of packed blocks: only their symbols pack.
+          gzip_(Wrapping::Gzip, 1, [this](std::string_view bytes) { text_.add(bytes); }, Matching::SymbolsOnly) {
         out_.write(replayPageHead());
     }
     // Lines reach zlib 64 KiB at a time: a call per line costs more than

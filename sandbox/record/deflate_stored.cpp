@@ -66,7 +66,7 @@ struct DeflateStream::State {
     }
 };
 
-DeflateStream::DeflateStream(Wrapping wrapping, int /*level*/, BytesOut out)
+DeflateStream::DeflateStream(Wrapping wrapping, int /*level*/, BytesOut out, Matching /*matching*/)
     : state_(std::make_unique<State>(State{wrapping, std::move(out), {}})) {
     // zlib: deflate with a 32 KiB window, no dictionary; gzip: no name, no
     // time, an unknown system.

@@ -22,11 +22,12 @@ struct DeflateStream::State {
     std::string window;  // zlib's output before it is handed on
 };
 
-DeflateStream::DeflateStream(Wrapping wrapping, int level, BytesOut out)
+DeflateStream::DeflateStream(Wrapping wrapping, int level, BytesOut out, Matching matching)
     : state_(std::make_unique<State>(std::move(out))) {
     // 15 bits of window; 16 more asks for the gzip wrapping.
     const int windowBits = wrapping == Wrapping::Gzip ? 15 + 16 : 15;
-    if (deflateInit2(&state_->stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    const int strategy = matching == Matching::SymbolsOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
+    if (deflateInit2(&state_->stream, level, Z_DEFLATED, windowBits, 8, strategy) != Z_OK)
         throw std::bad_alloc();
 }
 

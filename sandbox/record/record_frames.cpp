@@ -1,57 +1,18 @@
 #include "record/record_frames.h"
 
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 
+#include "record/byte_writer.h"
 #include "record/packing.h"
 
 namespace sandbox {
 
 namespace {
 
-// The bytes of a sample or a frame's head, gathered on the stack and added
-// to the frame with one append: where the C++ library is not inlined
-// (WebAssembly), a call per value costs more than the encoding.
-class Bytes {
-public:
-    // A sample at most: its number, what it holds, six motion values, and
-    // a count and the values of the most thrusters and tanks.
-    static constexpr std::size_t kMost =
-        10 + 1 + 6 * 10 + (10 + 4 * standin::limits::kMaxThrusters) + (10 + 10 * standin::limits::kMaxTanks);
-
-    void byte(char value) { bytes_[size_++] = value; }
-    void varint(std::uint64_t value) {
-        while (value >= 0x80) {
-            bytes_[size_++] = static_cast<char>((value & 0x7f) | 0x80);
-            value >>= 7;
-        }
-        bytes_[size_++] = static_cast<char>(value);
-    }
-    void zigzag(std::int64_t value) {
-        varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
-    }
-    template <typename Value>
-    void littleEndian(Value value) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof value);
-        for (std::size_t b = 0; b < sizeof value; ++b) bytes_[size_++] = static_cast<char>((bits >> (8 * b)) & 0xff);
-    }
-    void appendTo(std::string& out) const { out.append(bytes_, size_); }
-
-private:
-    char bytes_[kMost];
-    std::size_t size_ = 0;
-};
-
-// Thousandths, whole: a position in mm, a velocity in mm/s, a mass in g.
-// What no run
-// reaches (beyond a billion km, or not a number) is held at the bounds.
-std::int64_t thousandths(double value) {
-    constexpr double kBound = 1e15;
-    if (!(value > -kBound)) return value != value ? 0 : static_cast<std::int64_t>(-kBound);
-    if (value * 1000 >= kBound) return static_cast<std::int64_t>(kBound);
-    return std::llround(value * 1000);
-}
+// A sample at most: its number, what it holds, six motion values, and a
+// count and the values of the most thrusters and tanks.
+using Bytes = ByteWriter<kVarintMost + 1 + 6 * kVarintMost + (kVarintMost + 4 * standin::limits::kMaxThrusters) +
+                         (kVarintMost + kVarintMost * standin::limits::kMaxTanks)>;
 
 }  // namespace
 
@@ -121,7 +82,7 @@ void RecordFrames::sample(int debris, const standin::VesselMotion& m) {
 }
 
 void RecordFrames::closeFrame() {
-    Bytes head;
+    ByteWriter<kFloat64Bytes + kVarintMost> head;
     head.littleEndian(frameTime_);
     head.varint(frameSamples_);
     head.appendTo(blockBytes_);

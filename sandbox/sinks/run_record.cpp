@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "record/packing.h"
+#include "record/record_events.h"
 #include "record/record_frames.h"
 #include "record/run_json.h"
 #include "standin/stream_fields.h"
@@ -102,6 +103,7 @@ json meshJson(const standin::MeshView& view) {
 // tells two setups apart, found without building their JSON.
 std::string setupKey(const standin::VesselSetup& setup) {
     std::string key;
+    key.reserve(1024);  // a setup's bytes at most, but for many meshes' names: one allocation
     const auto put = [&key](const auto& value) {
         key.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
@@ -170,20 +172,40 @@ private:
 
 }  // namespace
 
+// Text of a packed block's line: {"frames" or "events": {"first",
+// "count", "deflate"}}.
+std::string blockLine(const char* what, std::string_view packed, std::size_t first, std::size_t count) {
+    std::string text = std::string("{\"") + what + "\":{\"first\":" + std::to_string(first) +
+                       ",\"count\":" + std::to_string(count) + ",\"deflate\":\"";
+    text += base64(packed.data(), packed.size());
+    text += "\"}}";
+    return text;
+}
+
 // What the record keeps between events: the distinct meshes and setups,
-// warnings waiting for the creation they belong to, and the frames.
+// warnings waiting for the creation they belong to, and the packed events
+// and frames not yet written.
 struct RunRecord::State {
     explicit State(RecordLines& lines)
-        : frames([&lines](std::string_view packed, std::size_t first, std::size_t count) {
-              std::string text = "{\"frames\":{\"first\":" + std::to_string(first) +
-                                 ",\"count\":" + std::to_string(count) + ",\"deflate\":\"";
-              text += base64(packed.data(), packed.size());
-              text += "\"}}";
-              lines.text(std::move(text));
+        : lines(lines),
+          events([&lines](std::string_view packed, std::size_t first, std::size_t count) {
+              lines.text(blockLine("events", packed, first, count));
+          }),
+          frames([this](std::string_view packed, std::size_t first, std::size_t count) {
+              line(blockLine("frames", packed, first, count));
           }) {}
+    // Any line but the events' comes after the events before it.
+    void line(std::string text) {
+        events.flush();
+        lines.text(std::move(text));
+    }
+    void entry(const json& object) { line(jsonText(object)); }
+
+    RecordLines& lines;
     std::map<std::string, std::size_t> meshIndex;           // by name
-    std::unordered_map<std::string, std::size_t> setupIndex;  // by its JSON text
+    std::unordered_map<std::string, std::size_t> setupIndex;  // by its values' bytes
     std::vector<HostWarning> pending;  // warnings not yet tied to a creation
+    RecordEvents events;
     RecordFrames frames;
     double nextFrame = 0, openFrame = -1;
 };
@@ -202,13 +224,13 @@ void RunRecord::runStarted(const RunStarted& run) {
 }
 
 void RunRecord::hostWarning(const HostWarning& warning) {
-    lines_->entry({{"warning", warning.text}});
+    state_->entry({{"warning", warning.text}});
     state_->pending.push_back(warning);
 }
 
-void RunRecord::groundContact(const GroundContact& e) { lines_->entry(toJson(e)); }
-void RunRecord::removalRequested(const RemovalRequested& e) { lines_->entry(toJson(e)); }
-void RunRecord::vesselRemoved(const VesselRemoved& e) { lines_->entry(toJson(e)); }
+void RunRecord::groundContact(const GroundContact& e) { state_->events.groundContact(e); }
+void RunRecord::removalRequested(const RemovalRequested& e) { state_->events.removalRequested(e); }
+void RunRecord::vesselRemoved(const VesselRemoved& e) { state_->events.removed(e); }
 
 void RunRecord::vesselCreated(const VesselCreated& e) {
     State& s = *state_;
@@ -227,21 +249,16 @@ void RunRecord::vesselCreated(const VesselCreated& e) {
                         (w.kind == HostWarning::Kind::MeshNotRead ||
                          w.kind == HostWarning::Kind::MeshNameNotPlain))
                         mesh["warnings"].push_back(w.text);
-                lines_->entry({{"mesh", std::move(mesh)}});
+                s.entry({{"mesh", std::move(mesh)}});
             }
             meshes.push_back(found->second);
         }
         json setup = setupJson(e.setup, meshes);
         setup["index"] = known->second;
-        lines_->entry({{"setup", std::move(setup)}});
+        s.entry({{"setup", std::move(setup)}});
     }
     s.pending.clear();
-    json event = creationJson(e);
-    event["setup"] = known->second;
-    json directions = json::array();
-    for (const standin::ThrusterView& t : e.setup.thrusters) directions.push_back(vectorJson(t.direction));
-    event["directions"] = std::move(directions);
-    lines_->entry(event);
+    s.events.created(e, known->second);
 }
 
 // The moments of its frames: the first sampled moment at or past each
@@ -266,7 +283,7 @@ void RunRecord::runEnded(const RunEnded& ended) {
     state_->frames.finish();
     json end = toJson(ended);
     end.erase("event");
-    lines_->entry({{"end", std::move(end)}});
+    state_->entry({{"end", std::move(end)}});
     lines_->end();
 }
 

@@ -2,12 +2,12 @@
 //
 // JSON Lines: one object per line, its one key (or "format", first)
 // saying what it holds.
-//   {"format": "hulkfall-run-record", "version": 2, "frame_rate", "run"}
+//   {"format": "hulkfall-run-record", "version": 3, "frame_rate", "run"}
 //                 first, with the run's parameters as --json gives them
 //   {"mesh": {...}}    a mesh the host read, before the first setup using it
 //   {"setup": {...}}   a setup, once for all the debris that share it
-//   {"event": ...}     an event as --json gives it, its fields beside;
-//                 "created" names its setup instead of listing meshes
+//   {"events": {"first", "count", "deflate"}}: the events of the debris
+//                 (record_events.h), one zlib stream in base64
 //   {"warning": "..."} what the host warned of
 //   {"frames": {"first", "count", "deflate"}}: frames (record_frames.h),
 //                 one zlib stream in base64
@@ -28,7 +28,7 @@
 
 namespace sandbox {
 
-constexpr int kRecordVersion = 2;
+constexpr int kRecordVersion = 3;
 
 // Where the record's lines go: a file as they are, or a page.
 class RecordLines {

@@ -12,6 +12,7 @@ export function bindInput(view, { onLayersChanged = () => {} } = {}) {
   ui.speed.addEventListener('input', () => view.setSpeed(ui.speed.value));
   // A name typed or picked selects that debris; an emptied box, none.
   ui.pick.addEventListener('input', () => {
+    view.listNames(ui.pick.value);
     if (view.byName.has(ui.pick.value) || ui.pick.value === '') view.select(ui.pick.value);
   });
   for (const name of LAYERS)

@@ -34,17 +34,15 @@ export const MOST_EVENTS_LISTED = 1000;
 // The event list. Returns show(selected), which lists the events anew for a
 // selection, and markPast(t), which greys those at or before t.
 export function eventList(list, events, onPick) {
-  const byVessel = new Map();
-  for (const e of events) {
-    if (!byVessel.has(e.vessel)) byVessel.set(e.vessel, []);
-    byVessel.get(e.vessel).push(e);
-  }
-  let shown = [], items = [];
+  let shown = [], shownFor, items = [];
   const show = (selected) => {
     const many = events.length > MOST_EVENTS_LISTED;
-    const chosen = !many ? events : selected ? byVessel.get(selected.name) ?? [] : events.slice(0, MOST_EVENTS_LISTED);
-    if (chosen === shown) return;
-    shown = chosen;
+    const chosenFor = many ? selected ?? null : undefined;
+    if (shown.length && chosenFor === shownFor) return;
+    shownFor = chosenFor;
+    // A selected debris's own: sought when selected, as a map of every
+    // debris's events would cost the page as much as the events.
+    shown = !many ? events : selected ? events.filter((e) => e.vessel === selected.name) : events.slice(0, MOST_EVENTS_LISTED);
     list.textContent = '';
     items = shown.map((e) => {
       const item = document.createElement('li');
@@ -107,7 +105,7 @@ export function fillInfo(table, loaded, track, t) {
     `slowdown ${n(st.atmos_slowdown)} /s, ${st.lighting}, level mapping ${st.level_map} [${st.level_min}, ${st.level_max}], ` +
     `air mapping ${st.atmos_map} [${st.atmos_min}, ${st.atmos_max}] kg/m³`]));
   entries.push(['created', `at ${n(track.created)} s`]);
-  const request = loaded.record.events.find((e) => e.vessel === track.name && e.event === 'removal_requested');
+  const { request } = track;
   if (request) entries.push(['removal', `asked at ${n(request.time)} s by the ${request.rule ?? 'unknown'} rule; ovcExit at ${n(track.exited)} s`]);
   rows(table, entries);
 }

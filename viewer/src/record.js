@@ -1,10 +1,13 @@
-// Reading the run record hulkfall-sim writes: JSON lines, with frames
-// packed in zlib blocks (the program's sinks/record_frames.h tells their
-// bytes). Checks its format and version, unpacks the frames, and gives each
-// debris its own track.
+// Reading the run record hulkfall-sim writes: JSON lines, with events and
+// frames packed in zlib blocks (the program's record/record_events.h and
+// record/record_frames.h tell their bytes). Checks its format and version,
+// unpacks the blocks, and gives each debris its own track.
 
 export const RECORD_FORMAT = 'hulkfall-run-record';
-export const RECORD_VERSION = 2;
+// Version 2 had an event's JSON line where version 3 has packed blocks;
+// pages read both, as records saved before still open.
+export const RECORD_VERSION = 3;
+const VERSIONS_READ = [2, RECORD_VERSION];
 
 // What is wrong with a record, in words for the person who opened the page.
 export class RecordError extends Error {}
@@ -88,18 +91,20 @@ function requireFields(object, fields, where) {
     if (object?.[field] === undefined) throw new RecordError(`the record has no ${where}${field}`);
 }
 
-const cutShort = () => new RecordError("the record's frames do not add up");
+// what: 'frames' or 'events', the blocks that do not add up.
+const cutShort = (what) => new RecordError(`the record's ${what} do not add up`);
 
 // Reads a block's bytes in order; running past the end means the block was cut.
 class Bytes {
-  constructor(bytes) {
+  constructor(bytes, what) {
     this.bytes = bytes;
+    this.what = what;
     this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     this.at = 0;
   }
   get done() { return this.at >= this.bytes.length; }
   byte() {
-    if (this.at >= this.bytes.length) throw cutShort();
+    if (this.at >= this.bytes.length) throw cutShort(this.what);
     return this.bytes[this.at++];
   }
   varint() {
@@ -116,7 +121,7 @@ class Bytes {
     return zigzag % 2 === 0 ? zigzag / 2 : -(zigzag + 1) / 2;
   }
   float(size) {
-    if (this.at + size > this.bytes.length) throw cutShort();
+    if (this.at + size > this.bytes.length) throw cutShort(this.what);
     const value = size === 4 ? this.view.getFloat32(this.at, true) : this.view.getFloat64(this.at, true);
     this.at += size;
     return value;
@@ -130,6 +135,7 @@ function newTrack(index, name, setup, created) {
     index, name, setup, created,
     stride: 6 + thrusters + tanks,
     exited: null,
+    request: null,  // its first removal request
     times: [],
     values: [],
     last: { motion: [0, 0, 0, 0, 0, 0], levels: new Array(thrusters).fill(0), grams: new Array(tanks).fill(0), frame: null },
@@ -169,7 +175,7 @@ function decodeFrames(bytes, tracks, frameTimes) {
   for (let s = 0; s < samples; s++) {
     debris += bytes.signed();
     const track = tracks[debris];
-    if (!track) throw cutShort();
+    if (!track) throw cutShort('frames');
     const what = bytes.byte();
     const last = track.last;
     // Frames the debris sat out, at rest: it stayed where it was until the one before.
@@ -180,6 +186,87 @@ function decodeFrames(bytes, tracks, frameTimes) {
     last.frame = frame;
     pushValues(track, time);
   }
+}
+
+// The packed events' state, which each event's differences add to.
+class EventState {
+  constructor() {
+    this.time = 0;
+    this.debris = -1;
+    this.createdAt = [0, 0, 0];
+    this.velocity = [0, 0, 0];
+    this.scheduled = 0;
+    this.kickSets = [];  // { directions, kicks }, numbered as they first came
+    this.vesselCount = 0;
+    this.stepSum = 0;
+    this.positions = [];  // of each debris's last event, mm: x y z of the first, then the next
+  }
+}
+
+const EVENT_KINDS = ['created', 'ground_contact', 'removal_requested', 'removed'];
+const RULES = [null, 'rest', 'time'];
+const TIME_FOLLOWS = 4, SCHEDULED = 8, ON_SCHEDULE = 16, KICKS_TOLD_BEFORE = 32, NAMED = 64;
+const MOST_KICK_SETS = 1 << 16;
+const metres = (mm) => [mm[0] / 1000, mm[1] / 1000, mm[2] / 1000];
+
+const readDirection = (bytes) => [bytes.signed() / 1000, bytes.signed() / 1000, bytes.signed() / 1000];
+
+// One event of a packed block, as the JSON line of version 2 gave it; a
+// debris's events after its creation are named by `tracks`.
+function decodeEvent(bytes, state, tracks) {
+  const head = bytes.byte();
+  const kind = EVENT_KINDS[head & 3];
+  if (head & TIME_FOLLOWS) state.time = bytes.float(8);
+  const debris = state.debris + bytes.signed();
+  // A creation is of the next debris; any other event of one created before.
+  const known = state.positions.length / 3;
+  if (kind === 'created' ? debris !== known : !(debris >= 0 && debris < known)) throw cutShort('events');
+  state.debris = debris;
+  const held = state.positions, i = 3 * debris;
+  if (kind === 'created') held.push(state.createdAt[0], state.createdAt[1], state.createdAt[2]);
+  const at = [held[i] += bytes.signed(), held[i + 1] += bytes.signed(), held[i + 2] += bytes.signed()];
+  const event = { event: kind, time: state.time, vessel: tracks[debris]?.name ?? null, position: metres(at) };
+  if (kind === 'created') {
+    state.createdAt = at;
+    event.setup = bytes.varint();
+    state.velocity = state.velocity.map((v) => v + bytes.signed());
+    event.velocity = metres(state.velocity);
+    event.scheduled_ms = null;
+    if (head & SCHEDULED) event.scheduled_ms = state.scheduled += bytes.signed();
+    event.on_schedule = Boolean(head & ON_SCHEDULE);
+    let set;
+    if (head & KICKS_TOLD_BEFORE) {
+      set = state.kickSets[bytes.varint()];
+      if (!set) throw cutShort('events');
+    } else {
+      const directions = Array.from({ length: bytes.varint() }, () => readDirection(bytes));
+      const kicks = Array.from({ length: bytes.varint() }, () => {
+        const told = bytes.varint(), thruster = Math.floor(told / 2);
+        return { thruster, direction: told % 2 ? readDirection(bytes) : directions[thruster - 1] ?? [0, 0, 0] };
+      });
+      set = { directions, kicks };
+      if (state.kickSets.length < MOST_KICK_SETS) state.kickSets.push(set);
+    }
+    // Debris that share a set share its arrays, and so their setup (addEvent).
+    event.directions = set.directions;
+    event.thruster_directions = set.kicks;
+    event.vessel = `debris${debris + 1}`;
+    if (head & NAMED) {
+      const length = bytes.varint();
+      if (bytes.at + length > bytes.bytes.length) throw cutShort('events');
+      event.vessel = new TextDecoder().decode(bytes.bytes.subarray(bytes.at, bytes.at + length));
+      bytes.at += length;
+    }
+  } else if (kind === 'ground_contact') {
+    event.impact_speed = bytes.signed() / 1000;
+    event.speed_after = bytes.signed() / 1000;
+  } else if (kind === 'removal_requested') {
+    event.rule = RULES[(head >> 3) & 3] ?? null;
+    if (event.rule === 'rest') event.airspeed = bytes.signed() / 1000;
+    if (event.rule === 'time') event.vessel_count = state.vesselCount += bytes.signed();
+    event.post_step_sum = (state.stepSum += bytes.signed()) / 1000;
+  }
+  return event;
 }
 
 // Reads a record line by line, as a file holds it or as a run writes it:
@@ -195,6 +282,9 @@ export class RecordReader {
     this.byName = new Map();
     this.frameTimes = [];
     this.lines = 0;
+    this.eventState = new EventState();
+    this.eventsRead = 0;
+    this.setupsByKicks = new WeakMap();  // a creation's directions: its setup
   }
 
   get frameRate() { return this.record?.frame_rate ?? null; }
@@ -208,11 +298,11 @@ export class RecordReader {
     for (const line of lines) {
       if (line.length === 0) continue;
       const unpacking = this.addLine(line);
-      if (unpacking) await unpacking;  // only frames are unpacked
+      if (unpacking) await unpacking;  // only packed blocks are
     }
   }
 
-  // A promise while a frames line is unpacked; otherwise nothing to wait for.
+  // A promise while a packed block is unpacked; otherwise nothing to wait for.
   addLine(line) {
     const n = this.lines++;
     if (n === 0) return this.addHead(line);
@@ -223,27 +313,8 @@ export class RecordReader {
       throw new RecordError(`line ${n + 1} of the record is not JSON (${error.message})`);
     }
     const record = this.record;
-    // A creation's line names its setup: what a line is comes first.
-    if (entry.event) {
-      record.events.push(entry);
-      if (entry.event === 'created') {
-        const shared = Number.isInteger(entry.setup) ? this.setups[entry.setup] : undefined;
-        if (!shared) throw new RecordError(`${entry.vessel} is created with a setup the record does not hold`);
-        if (this.tracks.length >= (record.debris ?? Infinity))
-          throw new RecordError(`the record creates more debris than the ${record.debris} it declares`);
-        const setup = {
-          ...shared,
-          thrusters: shared.thrusters.map((t, i) => ({ ...t, direction: entry.directions?.[i] ?? [0, 0, 0] })),
-        };
-        const track = newTrack(this.tracks.length, entry.vessel, setup, entry.time);
-        this.tracks.push(track);
-        this.byName.set(track.name, track);
-      } else {
-        const track = this.byName.get(entry.vessel);
-        if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
-        if (entry.event === 'removed') track.exited = entry.time;
-      }
-    } else if (entry.mesh) {
+    if (entry.event) this.addEvent(entry);
+    else if (entry.mesh) {
       // Meshes and setups are numbered in the order they come: an index
       // out of that order is damage (and, as an array index, could be huge).
       if (entry.mesh.index !== record.meshes.length) throw new RecordError('the record numbers its meshes out of order');
@@ -257,7 +328,44 @@ export class RecordReader {
     else if (entry.warning !== undefined) record.warnings.push(entry.warning);
     else if (entry.end) record.end = entry.end;
     else if (entry.frames) return this.addFrames(entry.frames);
+    else if (entry.events) return this.addEvents(entry.events);
     return null;
+  }
+
+  // An event, from its JSON line (version 2) or a packed block: a
+  // creation names its setup, which came before it.
+  addEvent(entry) {
+    const record = this.record;
+    record.events.push(entry);
+    if (entry.event === 'created') {
+      const shared = Number.isInteger(entry.setup) ? this.setups[entry.setup] : undefined;
+      if (!shared) throw new RecordError(`${entry.vessel} is created with a setup the record does not hold`);
+      if (this.tracks.length >= (record.debris ?? Infinity))
+        throw new RecordError(`the record creates more debris than the ${record.debris} it declares`);
+      // Debris that share their kicks (packed, the same arrays) share a setup.
+      const known = Array.isArray(entry.directions) ? this.setupsByKicks.get(entry.directions) : undefined;
+      const setup = known?.shared === shared ? known.setup : {
+        ...shared,
+        thrusters: shared.thrusters.map((t, i) => ({ ...t, direction: entry.directions?.[i] ?? [0, 0, 0] })),
+      };
+      if (Array.isArray(entry.directions)) this.setupsByKicks.set(entry.directions, { shared, setup });
+      const track = newTrack(this.tracks.length, entry.vessel, setup, entry.time);
+      this.tracks.push(track);
+      this.byName.set(track.name, track);
+    } else {
+      const track = this.byName.get(entry.vessel);
+      if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
+      if (entry.event === 'removed') track.exited = entry.time;
+      if (entry.event === 'removal_requested') track.request ??= entry;
+    }
+  }
+
+  async addEvents(events) {
+    if (events.first !== this.eventsRead) throw cutShort('events');
+    const bytes = new Bytes(await inflate(bytesOf(events.deflate), 'deflate'), 'events');
+    for (let e = 0; e < events.count; e++) this.addEvent(decodeEvent(bytes, this.eventState, this.tracks));
+    if (!bytes.done) throw cutShort('events');
+    this.eventsRead += events.count;
   }
 
   addHead(line) {
@@ -268,19 +376,19 @@ export class RecordReader {
       throw new RecordError(`the record is not JSON (${error.message})`);
     }
     if (head?.format !== RECORD_FORMAT) throw new RecordError('this is not a Hulkfall run record');
-    if (head.version !== RECORD_VERSION)
+    if (!VERSIONS_READ.includes(head.version))
       throw new RecordError(
-        `the record is of version ${head.version}; this page reads version ${RECORD_VERSION}`);
+        `the record is of version ${head.version}; this page reads versions ${VERSIONS_READ.join(' and ')}`);
     requireFields(head, ['frame_rate', 'run'], '');
     this.record = { ...head.run, frame_rate: head.frame_rate, meshes: [], events: [], warnings: [], end: null };
     return null;
   }
 
   async addFrames(frames) {
-    if (frames.first !== this.frameTimes.length) throw cutShort();
-    const bytes = new Bytes(await inflate(bytesOf(frames.deflate), 'deflate'));
+    if (frames.first !== this.frameTimes.length) throw cutShort('frames');
+    const bytes = new Bytes(await inflate(bytesOf(frames.deflate), 'deflate'), 'frames');
     for (let f = 0; f < frames.count; f++) decodeFrames(bytes, this.tracks, this.frameTimes);
-    if (!bytes.done) throw cutShort();
+    if (!bytes.done) throw cutShort('frames');
   }
 
   // What has been read so far, as a run to show; its record's end is null
@@ -288,20 +396,28 @@ export class RecordReader {
   soFar() {
     if (!this.record) throw new RecordError('the record is empty');
     const tracks = this.tracks.map((track) => {
-      const copy = { ...track, times: Float64Array.from(track.times), values: Float32Array.from(track.values) };
-      delete copy.last;
-      return copy;
+      // (Set to null, not deleted: an object that loses a property is slower to read.)
+      return { ...track, times: Float64Array.from(track.times), values: Float32Array.from(track.values), last: null };
     });
     return { record: { ...this.record, events: this.record.events.slice() }, tracks,
       frameTimes: Float64Array.from(this.frameTimes) };
   }
 
   // The whole run, once every line is read; a record without its end, or
-  // naming what it does not hold, is a RecordError.
+  // naming what it does not hold, is a RecordError. The reader hands its
+  // tracks over, read no further: a big run is not held twice.
   finish() {
     if (!this.record) throw new RecordError('the record is not JSON (it is empty)');
     if (!this.record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
-    return this.soFar();
+    for (const track of this.tracks) {
+      track.times = Float64Array.from(track.times);
+      track.values = Float32Array.from(track.values);
+      track.last = null;
+    }
+    const run = { record: this.record, tracks: this.tracks, frameTimes: Float64Array.from(this.frameTimes) };
+    this.tracks = [];
+    this.byName.clear();
+    return run;
   }
 }
 

@@ -361,10 +361,12 @@ export class Scene {
     // one) are drawn once, from the middle of where those debris were
     // created, with their count beside the tip.
     const byDirection = new Map();
+    const keys = new Map();  // by direction array: debris that share a kick share its array
     for (const event of this.loaded.record.events) {
       if (event.event !== 'created') continue;
       for (const { direction } of event.thruster_directions) {
-        const key = direction.join(',');
+        let key = keys.get(direction);
+        if (key === undefined) keys.set(direction, key = direction.join(','));
         const kick = byDirection.get(key) ?? { direction, from: [0, 0, 0], count: 0 };
         for (let k = 0; k < 3; k++) kick.from[k] += event.position[k];
         kick.count++;
@@ -423,9 +425,11 @@ export class Scene {
 
   #addStreams() {
     this.streamKinds = new Map();
+    const keys = new Map();  // by stream object: debris that share a setup share its streams
     for (const track of this.loaded.tracks)
       track.setup.streams.forEach((stream, index) => {
-        const key = streamKind(stream);
+        let key = keys.get(stream);
+        if (key === undefined) keys.set(stream, key = streamKind(stream));
         if (!this.streamKinds.has(key)) this.streamKinds.set(key, this.#makeCloud(stream, this.streamKinds.size));
         this.streamKinds.get(key).members.push({ track, index });
       });

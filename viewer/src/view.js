@@ -39,6 +39,9 @@ function handedStepTime(tracks, t) {
   return sum;
 }
 
+// The most names the debris picker suggests at once.
+export const MOST_NAMES_LISTED = 1000;
+
 export class View {
   // loaded: what the record reader gives. A run whose record has no end yet
   // ends, for now, where its frames end, for the reason given (running, or
@@ -74,7 +77,8 @@ export class View {
       timeRuleText(record.end?.time_rule);
     ui.warningsTitle.hidden = record.warnings.length === 0;
     for (const w of record.warnings) element('li', { className: 'warning', textContent: w }, ui.warnings);
-    for (const t of tracks) element('option', { value: t.name }, ui.names);
+    this.listedNames = null;
+    this.listNames('');
 
     performance.mark('charts');
     this.charts = new Charts(ui.charts, loaded, () => this.time);
@@ -87,6 +91,21 @@ export class View {
   }
 
   get running() { return this.endReason === 'running'; }
+
+  // The picker's suggestions: every name, or in a big run the first of
+  // those that begin with what is typed (a list of a million names costs
+  // the page seconds and much of its memory, and helps nobody).
+  listNames(typed) {
+    const names = [];
+    for (const track of this.tracks) {
+      if (!track.name.startsWith(typed)) continue;
+      names.push(track.name);
+      if (names.length >= MOST_NAMES_LISTED) break;
+    }
+    if (this.listedNames && names.length === this.listedNames.length && names.every((n, i) => n === this.listedNames[i])) return;
+    this.listedNames = names;
+    this.ui.names.replaceChildren(...names.map((name) => Object.assign(document.createElement('option'), { value: name })));
+  }
 
   setTime(t) {
     this.time = Math.min(Math.max(Number(t) || 0, 0), this.end);

@@ -189,7 +189,7 @@ test('a record that is damaged, does not parse, or is of another version, is a m
   const cases = [
     ['damaged.html', holding(gzipSync(text).subarray(0, 200)), /damaged/],
     ['broken.html', holding(gzipSync(text.slice(0, 100))), /not JSON/],
-    ['version.html', holding(gzipSync(text.replace('"version":2', '"version":3'))), /version 3; this page reads version 2/],
+    ['version.html', holding(gzipSync(text.replace('"version":3', '"version":4'))), /version 4; this page reads versions 2 and 3/],
   ];
   for (const [name, html, message] of cases) {
     const path = join(work, name);
@@ -285,6 +285,15 @@ test('a crowd of 2 500 is drawn as 2 500 dots and the meshes that show', async (
     assert.ok(shown > 0 && shown < all / 2, `${shown} meshes drawn of ${all}`);
     assert.ok(changed < 0.01, `${(changed * 100).toFixed(2)}% of the scene changes with every mesh drawn at ${t} s`);
   }
+  // The picker suggests the first 1 000 names, then those that begin with what is typed.
+  const suggested = () => page.$$eval('#debris-names option', (options) => options.map((o) => o.value));
+  assert.deepEqual(await suggested(), Array.from({ length: 1000 }, (_, i) => `debris${i + 1}`));
+  await page.type('#pick', 'debris24');
+  const narrowed = await suggested();
+  assert.equal(narrowed.length, 1 + 10 + 100);
+  assert.ok(narrowed.every((name) => name.startsWith('debris24')), narrowed.join(' '));
+  await page.type('#pick', '17');
+  assert.equal(await page.evaluate(() => hulkfall.selected()), 'debris2417');
   await page.close();
 });
 

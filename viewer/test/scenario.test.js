@@ -245,9 +245,9 @@ async function passBatch(page) {
 test('a long run shows its progress while the page stays live, and Stop ends it', async () => {
   const { page } = await open(browser, pagePath);
   await page.evaluate(() => hulkfall.holdRuns());
-  await setAndRun(page, { debris: '2000', step: '0.000001', 'time-limit': '1', seed: '2' });
-  // Each batch of 2 000 creations handed on moves the status on, while Stop
-  // is still there to press.
+  await setAndRun(page, { debris: '20000', step: '0.000001', 'time-limit': '1', seed: '2' });
+  // Each batch of creations handed on moves the status on, while Stop is
+  // still there to press (the first frame after them is far off).
   const seen = new Set();
   while (seen.size < 3) {
     assert.ok(await passBatch(page), 'the run ended before its third batch');
