@@ -205,6 +205,7 @@ public:
 
 private:
     bool stepUntilDone(std::string* error);
+    void stepOnce(double step);
     bool createGroup(const DebrisGroup& group, bool scheduled, std::string* error);
     void emitPending();
     bool samplesHeard(double time) const;
@@ -369,6 +370,19 @@ bool Run::execute(std::string* error) {
     return finished;
 }
 
+// A step and what the sinks hear of it, a function of its own, called at
+// every step: WebAssembly engines compile a function at its best only for
+// its next call, so a step inlined into the loop, in a function called once
+// per run, would run as first compiled to the end (in V8, at about half the
+// speed).
+[[gnu::noinline]] void Run::stepOnce(double step) {
+    host_.step(step);
+    ++summary_.steps;
+    emitPending();
+    sampleLive();
+    tellProgress(RunProgress::Phase::Stepping);
+}
+
 bool Run::stepUntilDone(std::string* error) {
     tell(&RunSink::runStarted, start_);
     summary_.outcomes.reserve(static_cast<std::size_t>(scenario_.debrisCount()));
@@ -408,11 +422,11 @@ bool Run::stepUntilDone(std::string* error) {
             summary_.reason = EndReason::AllRemoved;
             break;
         }
-        host_.step(step);
-        ++summary_.steps;
-        emitPending();
-        sampleLive();
-        tellProgress(RunProgress::Phase::Stepping);
+        // Through a pointer no optimiser sees through: the WebAssembly
+        // linker's (wasm-opt) inlines a function of one caller whatever the
+        // compiler was told.
+        void (Run::*volatile stepper)(double) = &Run::stepOnce;
+        (this->*stepper)(step);
     }
     if (summary_.reason == EndReason::TimeLimit && allRemoved()) summary_.reason = EndReason::AllRemoved;
     summary_.endTime = host_.simTime();

@@ -11,15 +11,17 @@ constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 std::string base64(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
-    for (std::size_t i = 0; i < size; i += 3) {
+    // Written in place: where the C++ library is not inlined (WebAssembly),
+    // a call per character costs more than the encoding.
+    std::string text((size + 2) / 3 * 4, '\0');
+    char* out = text.data();
+    for (std::size_t i = 0; i < size; i += 3, out += 4) {
         const std::uint32_t chunk = (bytes[i] << 16) | (i + 1 < size ? bytes[i + 1] << 8 : 0) |
                                     (i + 2 < size ? bytes[i + 2] : 0);
-        text += kDigits[(chunk >> 18) & 63];
-        text += kDigits[(chunk >> 12) & 63];
-        text += i + 1 < size ? kDigits[(chunk >> 6) & 63] : '=';
-        text += i + 2 < size ? kDigits[chunk & 63] : '=';
+        out[0] = kDigits[(chunk >> 18) & 63];
+        out[1] = kDigits[(chunk >> 12) & 63];
+        out[2] = i + 1 < size ? kDigits[(chunk >> 6) & 63] : '=';
+        out[3] = i + 2 < size ? kDigits[chunk & 63] : '=';
     }
     return text;
 }
