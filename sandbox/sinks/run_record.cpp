@@ -1,5 +1,6 @@
 #include "sinks/run_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,11 +103,16 @@ json meshJson(const standin::MeshView& view) {
 // The bytes of every value of a setup but its thrusters' directions: what
 // tells two setups apart, found without building their JSON.
 std::string setupKey(const standin::VesselSetup& setup) {
-    std::string key;
-    key.reserve(1024);  // a setup's bytes at most, but for many meshes' names: one allocation
-    const auto put = [&key](const auto& value) {
-        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    // Written in place, a setup's bytes in one allocation but for many
+    // meshes' names: this runs at every creation.
+    std::string key(1024, '\0');
+    std::size_t at = 0;
+    const auto putBytes = [&key, &at](const void* bytes, std::size_t size) {
+        if (at + size > key.size()) key.resize(std::max(2 * key.size(), at + size));
+        std::memcpy(&key[at], bytes, size);
+        at += size;
     };
+    const auto put = [&putBytes](const auto& value) { putBytes(&value, sizeof value); };
     const auto putVector = [&put](const VECTOR3& v) { put(v.x), put(v.y), put(v.z); };
     put(setup.size), put(setup.emptyMass), putVector(setup.cameraOffset);
     put(setup.touchdownPoints.size());
@@ -124,9 +130,10 @@ std::string setupKey(const standin::VesselSetup& setup) {
     }
     put(setup.meshes.size());
     for (const standin::MeshView& mesh : setup.meshes) {
-        put(mesh.name.size()), key += mesh.name;
+        put(mesh.name.size()), putBytes(mesh.name.data(), mesh.name.size());
         put(mesh.mesh.get());
     }
+    key.resize(at);
     return key;
 }
 
