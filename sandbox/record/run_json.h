@@ -1,5 +1,6 @@
-// A run's events as JSON objects: the same objects in the JSON lines of
-// --json and in the run record the replay page reads.
+// A run's events as JSON objects: the JSON lines of --json, and the run
+// record's head, meshes, setups and end (its events it packs, with the
+// same fields: record_events.h).
 #pragma once
 
 #include <nlohmann/json.hpp>
