@@ -4,11 +4,12 @@
 // Events are gathered into blocks of about kBlockBytes, each one zlib
 // stream, numbered on across blocks: smaller than the frames' blocks, so
 // that a reader of a run as it goes (the page's own runs) sees creations
-// come in a big burst of them. Quantities are whole thousandths, as
-// the frames hold them: positions in mm, speeds in mm/s, the step-length
-// sum in ms, directions in thousandths; times are exact. A debris's position is written as the
-// difference from its previous event's (a creation's: from the previous
-// creation's), so a removal where its request was costs three bytes.
+// come in a big burst of them. Quantities are whole thousandths, as the
+// frames hold them: positions in mm, speeds in mm/s, the step-length sum
+// in ms, directions in thousandths; times are exact. A debris's position
+// is written as the difference from its previous event's (a creation's:
+// from the previous creation's), so a removal where its request was costs
+// three bytes.
 //
 // The bytes of an event, little-endian:
 //   head        byte: bits 0-1 what (0 created, 1 ground contact,

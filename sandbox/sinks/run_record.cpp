@@ -165,6 +165,16 @@ json setupJson(const standin::VesselSetup& setup, const json& meshIndices) {
             {"meshes", meshIndices}};
 }
 
+// Text of a packed block's line: {"frames" or "events": {"first",
+// "count", "deflate"}}.
+std::string blockLine(const char* what, std::string_view packed, std::size_t first, std::size_t count) {
+    std::string text = std::string("{\"") + what + "\":{\"first\":" + std::to_string(first) +
+                       ",\"count\":" + std::to_string(count) + ",\"deflate\":\"";
+    text += base64(packed.data(), packed.size());
+    text += "\"}}";
+    return text;
+}
+
 class FileLines : public RecordLines {
 public:
     explicit FileLines(Output& out) : out_(out) {}
@@ -178,16 +188,6 @@ private:
 };
 
 }  // namespace
-
-// Text of a packed block's line: {"frames" or "events": {"first",
-// "count", "deflate"}}.
-std::string blockLine(const char* what, std::string_view packed, std::size_t first, std::size_t count) {
-    std::string text = std::string("{\"") + what + "\":{\"first\":" + std::to_string(first) +
-                       ",\"count\":" + std::to_string(count) + ",\"deflate\":\"";
-    text += base64(packed.data(), packed.size());
-    text += "\"}}";
-    return text;
-}
 
 // What the record keeps between events: the distinct meshes and setups,
 // warnings waiting for the creation they belong to, and the packed events
