@@ -395,12 +395,10 @@ export class RecordReader {
   // until the end line came. The reader reads on unchanged.
   soFar() {
     if (!this.record) throw new RecordError('the record is empty');
-    const tracks = this.tracks.map((track) => {
-      // (Set to null, not deleted: an object that loses a property is slower to read.)
-      return { ...track, times: Float64Array.from(track.times), values: Float32Array.from(track.values), last: null };
-    });
+    // (last set to null, not deleted: an object that loses a property is slower to read.)
+    const tracks = this.tracks.map((track) => ({ ...track, last: null }));
     return { record: { ...this.record, events: this.record.events.slice() }, tracks,
-      frameTimes: Float64Array.from(this.frameTimes) };
+      frames: packFrames(tracks), frameTimes: Float64Array.from(this.frameTimes) };
   }
 
   // The whole run, once every line is read; a record without its end, or
@@ -409,12 +407,9 @@ export class RecordReader {
   finish() {
     if (!this.record) throw new RecordError('the record is not JSON (it is empty)');
     if (!this.record.end) throw new RecordError('the record has no end: the run that wrote it did not finish');
-    for (const track of this.tracks) {
-      track.times = Float64Array.from(track.times);
-      track.values = Float32Array.from(track.values);
-      track.last = null;
-    }
-    const run = { record: this.record, tracks: this.tracks, frameTimes: Float64Array.from(this.frameTimes) };
+    for (const track of this.tracks) track.last = null;
+    const run = { record: this.record, tracks: this.tracks, frames: packFrames(this.tracks),
+      frameTimes: Float64Array.from(this.frameTimes) };
     this.tracks = [];
     this.byName.clear();
     return run;
@@ -428,14 +423,52 @@ export async function readRecord(text) {
   return reader.finish();
 }
 
-// The last frame of the track at or before time t; null before the first.
-export function frameAt(track, t) {
-  let low = 0, high = track.times.length - 1, found = null;
+// Every track's frames end to end in two arrays, each track's times and
+// values a view of its part, and where each track's part is, by its
+// number: a scene of a million debris goes through arrays, not a million
+// objects, at every frame.
+function packFrames(tracks) {
+  let frameCount = 0, valueCount = 0;
+  for (const track of tracks) {
+    frameCount += track.times.length;
+    valueCount += track.values.length;
+  }
+  const frames = {
+    times: new Float64Array(frameCount), values: new Float32Array(valueCount),
+    first: new Uint32Array(tracks.length), count: new Uint32Array(tracks.length),
+    firstValue: new Uint32Array(tracks.length), stride: new Uint32Array(tracks.length),
+  };
+  let f = 0, v = 0;
+  tracks.forEach((track, i) => {
+    const count = track.times.length, values = track.values.length;
+    frames.times.set(track.times, f);
+    frames.values.set(track.values, v);
+    frames.first[i] = f;
+    frames.count[i] = count;
+    frames.firstValue[i] = v;
+    frames.stride[i] = track.stride;
+    track.times = frames.times.subarray(f, f + count);
+    track.values = frames.values.subarray(v, v + values);
+    f += count;
+    v += values;
+  });
+  return frames;
+}
+
+// Of `count` times from `first`, the last at or before t, counted from
+// first; null before the first.
+function frameIn(times, first, count, t) {
+  let low = 0, high = count - 1, found = null;
   while (low <= high) {
     const middle = (low + high) >> 1;
-    if (track.times[middle] <= t) { found = middle; low = middle + 1; } else high = middle - 1;
+    if (times[first + middle] <= t) { found = middle; low = middle + 1; } else high = middle - 1;
   }
   return found;
+}
+
+// The last frame of the track at or before time t; null before the first.
+export function frameAt(track, t) {
+  return frameIn(track.times, 0, track.times.length, t);
 }
 
 // The time up to which the debris lives: its ovcExit's, or no bound while it lives.
@@ -447,15 +480,32 @@ export function isLive(track, t) {
   return t >= track.created && t < liveUntil(track) && track.times.length > 0;
 }
 
+// The first `n` values of a frame at time t, between the frames around
+// it, into out from `at`, of one track's frames: `count` times from
+// `first`, their values from `firstValue`, `stride` values to a frame.
+// Returns the frame at or before t (the first, before it).
+function valuesBetween(times, values, first, count, firstValue, stride, t, n, out, at) {
+  const f = frameIn(times, first, count, t) ?? 0;
+  const next = Math.min(f + 1, count - 1);
+  const span = times[first + next] - times[first + f];
+  const w = span > 0 ? Math.min(Math.max((t - times[first + f]) / span, 0), 1) : 0;
+  const a = firstValue + f * stride, b = firstValue + next * stride;
+  for (let k = 0; k < n; k++) out[at + k] = values[a + k] + (values[b + k] - values[a + k]) * w;
+  return f;
+}
+
+// Where the debris numbered i in `frames` (a run's, as read) is at time t,
+// into out at `at` (x, y, z). It must have frames.
+export function positionAt(frames, i, t, out, at) {
+  valuesBetween(frames.times, frames.values, frames.first[i], frames.count[i], frames.firstValue[i],
+    frames.stride[i], t, 3, out, at);
+}
+
 // Position and velocity at time t, between the frames around it.
 export function stateAt(track, t) {
-  const f = frameAt(track, t) ?? 0;
-  const next = Math.min(f + 1, track.times.length - 1);
-  const span = track.times[next] - track.times[f];
-  const w = span > 0 ? Math.min(Math.max((t - track.times[f]) / span, 0), 1) : 0;
-  const a = f * track.stride, b = next * track.stride, v = track.values;
-  const mix = (i) => v[a + i] + (v[b + i] - v[a + i]) * w;
-  return { position: [mix(0), mix(1), mix(2)], velocity: [mix(3), mix(4), mix(5)], frame: f };
+  const motion = new Array(6);
+  const frame = valuesBetween(track.times, track.values, 0, track.times.length, 0, track.stride, t, 6, motion, 0);
+  return { position: motion.slice(0, 3), velocity: motion.slice(3), frame };
 }
 
 // Thruster level and tank mass as of the frame at or before t.

@@ -5,8 +5,9 @@
 // point cloud per kind of stream, one set of lines for all trajectories.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
-import { float32s, uint32s, isLive, liveUntil, stateAt } from './record.js';
+import { float32s, uint32s, isLive, liveUntil, positionAt, stateAt } from './record.js';
 import { streamParticles } from './streams.js';
+import { orderNearest, nearestPerCell } from './nearest.js';
 
 const BACKGROUND = 0x10141a;
 const PARTICLE_CAPACITY = 200000; // per kind of stream
@@ -42,8 +43,20 @@ const FULL_EXPOSURE_DEBRIS = 5; // emitting at once; more dim the light in propo
 // share of the debris, so that thousands do not merge into one block.
 const LINE_BUDGET = 300;
 const KICK_COUNTS_WRITTEN = 30;
+// How many of the sorted values are at most x.
+function countAtMost(sorted, x) {
+  let low = 0, high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (sorted[middle] <= x) low = middle + 1; else high = middle;
+  }
+  return low;
+}
+
 // The same debris in every frame: whether its number falls in a share.
-const inShare = (index, share) => share >= 1 || ((index * 0.6180339887) % 1) < share;
+// The keys spread evenly over [0, 1) whatever the count.
+const shareKey = (index) => (index * 0.6180339887) % 1;
+const inShare = (index, share) => share >= 1 || shareKey(index) < share;
 
 const particleVertex = `
   attribute float size;
@@ -188,6 +201,7 @@ export class Scene {
     sun.position.set(30, 60, 20);
     this.scene.add(sun);
     this.#frameTheScene();
+    this.#addFrameArrays();
     this.#addGround();
     this.#addDebris();
     this.#addVessels();
@@ -212,12 +226,53 @@ export class Scene {
     this.scene.add(this.dots);
   }
 
-  #placeDots(positions) {
+  // What each frame works out for every debris, in arrays made once: a
+  // crowd's debris are not made into objects at every frame.
+  #addFrameArrays() {
+    const { tracks, frames } = this.loaded;
+    const count = tracks.length;
+    this.frames = frames;
+    this.created = Float64Array.from(tracks, (track) => track.created);
+    this.until = Float64Array.from(tracks, liveUntil);
+    this.positions = new Float32Array(count * 3);  // of each debris live at the frame's time
+    this.isLiveNow = new Uint8Array(count);
+    this.live = new Uint32Array(count);  // the numbers of those live, in the first liveCount
+    this.liveCount = 0;
+    this.distances = new Float64Array(count);  // of those live, squared, from the camera
+    this.cellOf = new Int32Array(count);  // of those live, in a crowd: where on the canvas
+    this.candidates = new Uint32Array(count);  // a crowd's meshes that may show
+  }
+
+  // Which debris are live at time t (isLive, from the arrays) and where.
+  #placeLive(t) {
+    const { created, until, frames, positions, isLiveNow, live } = this;
+    let n = 0;
+    for (let i = 0; i < created.length; i++) {
+      const isLiveThen = t >= created[i] && t < until[i] && frames.count[i] > 0;
+      isLiveNow[i] = isLiveThen ? 1 : 0;
+      if (!isLiveThen) continue;
+      positionAt(frames, i, t, positions, 3 * i);
+      live[n++] = i;
+    }
+    this.liveCount = n;
+  }
+
+  #placeDots(shown, riderIndex) {
     if (!this.dots) return;
     const position = this.dots.geometry.getAttribute('position');
+    const to = position.array, from = this.positions;
     let n = 0;
-    for (const at of positions.values()) position.setXYZ(n++, ...at);
+    for (let k = 0; shown && k < this.liveCount; k++) {
+      const i = this.live[k];
+      if (i === riderIndex) continue;
+      to[3 * n] = from[3 * i];
+      to[3 * n + 1] = from[3 * i + 1];
+      to[3 * n + 2] = from[3 * i + 2];
+      n++;
+    }
     this.dots.geometry.setDrawRange(0, n);
+    position.clearUpdateRanges();
+    position.addUpdateRange(0, 3 * n);
     position.needsUpdate = true;
   }
 
@@ -303,26 +358,40 @@ export class Scene {
   #addDebris() {
     const { record, tracks } = this.loaded;
     this.debrisDraws = [];
+    // The debris of one mesh, whose groups' draws show the same of them:
+    // the radius about its origin that holds it (a box's, of each debris's
+    // size), and those each frame draws.
+    const crowdOf = (users, radius) => ({ users: Uint32Array.from(users, (t) => t.index), radius,
+      order: new Uint32Array(users.length), drawn: new Uint32Array(0) });
+    // In a crowd, no more instances than are ever drawn: the GPU's copy of
+    // them is sent again at every frame.
+    const most = (users) => (tracks.length > CROWD ? Math.min(users.length, MESH_BUDGET) : users.length);
+    this.crowds = [];
     record.meshes.forEach((mesh, meshIndex) => {
       const users = tracks.filter((t) => t.setup.meshes.includes(meshIndex));
       if (!mesh.read || users.length === 0) return;
+      const crowd = crowdOf(users, 0);
+      this.crowds.push(crowd);
       for (const group of mesh.groups) {
-        const draw = new THREE.InstancedMesh(groupGeometry(group), groupMaterial(mesh, group), users.length);
+        const draw = new THREE.InstancedMesh(groupGeometry(group), groupMaterial(mesh, group), most(users));
         draw.frustumCulled = false;
         this.scene.add(draw);
         draw.geometry.computeBoundingSphere();
-        const { radius } = draw.geometry.boundingSphere;
-        this.debrisDraws.push({ draw, users, radius: () => radius });
+        const { center, radius } = draw.geometry.boundingSphere;
+        crowd.radius = Math.max(crowd.radius, center.length() + radius);
+        this.debrisDraws.push({ draw, crowd });
       }
     });
     const boxed = tracks.filter((t) =>
       t.setup.meshes.length === 0 || t.setup.meshes.some((m) => !record.meshes[m].read));
     if (boxed.length > 0) {
       const box = new THREE.InstancedMesh(new THREE.BoxGeometry(1, 1, 1),
-        new THREE.MeshLambertMaterial({ color: 0xb08850 }), boxed.length);
+        new THREE.MeshLambertMaterial({ color: 0xb08850 }), most(boxed));
       box.frustumCulled = false;
       this.scene.add(box);
-      this.debrisDraws.push({ draw: box, users: boxed, scaled: true, radius: (track) => track.setup.size * 0.87 });
+      const crowd = crowdOf(boxed, null);
+      this.crowds.push(crowd);
+      this.debrisDraws.push({ draw: box, crowd, scaled: true });
     }
     this.selectedMarker = new THREE.Mesh(new THREE.SphereGeometry(1, 24, 12),
       new THREE.MeshBasicMaterial({ color: 0xffd24a, wireframe: true, transparent: true, opacity: 0.5 }));
@@ -431,8 +500,36 @@ export class Scene {
         let key = keys.get(stream);
         if (key === undefined) keys.set(stream, key = streamKind(stream));
         if (!this.streamKinds.has(key)) this.streamKinds.set(key, this.#makeCloud(stream, this.streamKinds.size));
-        this.streamKinds.get(key).members.push({ track, index });
+        const members = this.streamKinds.get(key).members;
+        members.tracks.push(track.index);
+        members.streams.push(index);
       });
+    for (const kind of this.streamKinds.values()) kind.members = this.#memberColumns(kind);
+  }
+
+  // A kind's members (a debris's stream) in columns, bucketed by their
+  // debris's share key: a frame goes through those in its share only, and
+  // counts those emitting from the sorted times they start and stop.
+  #memberColumns({ members: { tracks, streams }, stream }) {
+    const count = tracks.length, buckets = Math.max(count, 1);
+    const bucketOf = (i) => Math.floor(shareKey(i) * buckets);
+    const starts = new Uint32Array(buckets + 1);
+    for (const i of tracks) starts[bucketOf(i) + 1]++;
+    for (let b = 0; b < buckets; b++) starts[b + 1] += starts[b];
+    const next = starts.slice(0, buckets);
+    const columns = { count, starts, tracks: new Uint32Array(count), streams: new Uint32Array(count),
+      from: new Float64Array(count), until: new Float64Array(count) };
+    tracks.forEach((i, m) => {
+      const to = next[bucketOf(i)]++;
+      columns.tracks[to] = i;
+      columns.streams[to] = streams[m];
+      // Its last particles live on after it.
+      columns.from[to] = this.created[i];
+      columns.until[to] = this.until[i] + stream.lifetime;
+    });
+    columns.fromSorted = columns.from.slice().sort();
+    columns.untilSorted = columns.until.slice().sort();
+    return columns;
   }
 
   #makeCloud(stream, number) {
@@ -458,7 +555,7 @@ export class Scene {
     cloud.frustumCulled = false;
     cloud.layers.set(PARTICLE_LAYER);
     this.scene.add(cloud);
-    return { cloud, stream, number, members: [], drawn: 0, scratch: [] };
+    return { cloud, stream, number, members: { tracks: [], streams: [] }, drawn: 0, scratch: [] };
   }
 
   resize(width, height) {
@@ -489,74 +586,13 @@ export class Scene {
     this.#showSelectedPath(selected);
     // Where each live debris is, worked out once for the meshes, the dots
     // and the rider's view.
-    const positions = new Map();
-    for (const track of this.loaded.tracks)
-      if (track !== rider && isLive(track, t)) positions.set(track, stateAt(track, t).position);
-    this.#placeDots(shown.meshes ? positions : new Map());
-    const matrix = new THREE.Matrix4();
-    // Nearest first: what lies behind fails the depth test before it is
-    // shaded, which a software renderer is glad of with thousands in a heap.
-    const eye = this.camera.position;
-    for (const { draw, users, scaled, radius } of this.debrisDraws) {
-      let n = 0;
-      draw.visible = shown.meshes;
-      const placed = [];
-      for (const track of users) {
-        if (!shown.meshes) break;
-        const position = positions.get(track);
-        if (!position) continue;
-        const distance = (position[0] - eye.x) ** 2 + (position[1] - eye.y) ** 2 + (position[2] - eye.z) ** 2;
-        placed.push({ track, position, distance });
-      }
-      placed.sort((a, b) => a.distance - b.distance);
-      if (this.dots && this.drawHiddenMeshes) placed.length = Math.min(placed.length, MESH_BUDGET);
-      else if (this.dots) this.#keepVisible(placed, radius);
-      for (const { track, position: [x, y, z] } of placed) {
-        matrix.makeTranslation(x, y, z);
-        if (scaled) matrix.scale(new THREE.Vector3(track.setup.size, track.setup.size, track.setup.size));
-        draw.setMatrixAt(n++, matrix);
-      }
-      draw.count = n;
-      draw.instanceMatrix.needsUpdate = true;
-    }
+    this.#placeLive(t);
+    const riderIndex = rider ? rider.index : -1;
+    this.#placeDots(shown.meshes, riderIndex);
+    this.#placeMeshes(shown.meshes, riderIndex);
     let mostEmitting = 0;
-    for (const kind of this.streamKinds.values()) {
-      const out = kind.scratch;
-      out.length = 0;
-      const { rate, lifetime } = kind.stream;
-      const emitting = shown.streams ? kind.members.filter(({ track }) =>
-        track !== rider && t >= track.created && t - lifetime < liveUntil(track)) : [];
-      mostEmitting = Math.max(mostEmitting, emitting.length);
-      const share = Math.min(1, PARTICLE_BUDGET / Math.max(emitting.length * rate * Math.min(lifetime, t + 1 / rate), 1));
-      let room = PARTICLE_CAPACITY;
-      for (const { track, index } of emitting) {
-        if (room === 0) break;
-        if (!inShare(track.index, share)) continue;
-        const from = out.length;
-        room -= streamParticles(track, index, t, out, room);
-        if (share < 1) for (let i = from + 4; i < out.length; i += 5) out[i] /= share;
-      }
-      const n = out.length / 5;
-      const attributes = kind.cloud.geometry.attributes;
-      const position = attributes.position.array, size = attributes.size.array;
-      const opacity = attributes.opacity.array;
-      for (let i = 0; i < n; i++) {
-        position[i * 3] = out[i * 5];
-        position[i * 3 + 1] = out[i * 5 + 1];
-        position[i * 3 + 2] = out[i * 5 + 2];
-        size[i] = out[i * 5 + 3];
-        opacity[i] = out[i * 5 + 4];
-      }
-      for (const attribute of [attributes.position, attributes.size, attributes.opacity]) {
-        attribute.clearUpdateRanges();
-        attribute.addUpdateRange(0, n * attribute.itemSize);
-        attribute.needsUpdate = true;
-      }
-      kind.cloud.geometry.setDrawRange(0, n);
-      kind.cloud.material.uniforms.scale.value = this.pixelScale ?? 1;
-      kind.cloud.material.uniforms.maxSize.value = this.maxPointSize ?? 256;
-      kind.drawn = n;
-    }
+    for (const kind of this.streamKinds.values())
+      mostEmitting = Math.max(mostEmitting, this.#placeParticles(kind, t, shown.streams, riderIndex));
     this.composite.material.uniforms.exposure.value = Math.min(1, FULL_EXPOSURE_DEBRIS / Math.max(mostEmitting, 1));
     this.selectedMarker.visible = chosen !== null;
     if (chosen) {
@@ -585,8 +621,12 @@ export class Scene {
       const eye = this.camera.position;
       const others = new THREE.Vector3();
       let count = 0;
-      for (const at of positions.values()) {
-        others.add(new THREE.Vector3(...at));
+      for (let k = 0; k < this.liveCount; k++) {
+        const i = this.live[k];
+        if (i === riderIndex) continue;
+        others.x += this.positions[3 * i];
+        others.y += this.positions[3 * i + 1];
+        others.z += this.positions[3 * i + 2];
         count++;
       }
       const toOthers = count ? others.divideScalar(count).sub(eye) : null;
@@ -601,31 +641,138 @@ export class Scene {
     }
   }
 
-  // In a crowd, of the debris sorted nearest first, keeps those that may
-  // show: at least MESH_MIN_PIXELS across, and not centred on a cell of the
-  // canvas where MESH_LAYERS nearer ones are. Those have the same mesh
-  // turned the same way and look larger, so they hide it; the heap of a
-  // burst then costs what its visible surface does, not its count.
-  #keepVisible(placed, radius) {
+  // Each mesh's live debris, nearest first: what lies behind fails the
+  // depth test before it is shaded, which a software renderer is glad of
+  // with thousands in a heap.
+  #placeMeshes(shown, riderIndex) {
+    const sparing = this.dots !== null && !this.drawHiddenMeshes;
+    this.#measureFromCamera(sparing);
+    const isLiveNow = this.isLiveNow;
+    for (const crowd of this.crowds) {
+      const { users, order } = crowd;
+      let n = 0;
+      for (let k = 0; shown && k < users.length; k++) {
+        const i = users[k];
+        if (isLiveNow[i] && i !== riderIndex) order[n++] = i;
+      }
+      crowd.drawn = sparing ? this.#meshesThatMayShow(crowd, n) : this.#nearest(order, n);
+    }
+    const matrix = new THREE.Matrix4(), scale = new THREE.Vector3();
+    const { tracks } = this.loaded, at = this.positions;
+    for (const { draw, crowd, scaled } of this.debrisDraws) {
+      draw.visible = shown;
+      let n = 0;
+      for (const i of crowd.drawn) {
+        matrix.makeTranslation(at[3 * i], at[3 * i + 1], at[3 * i + 2]);
+        if (scaled) matrix.scale(scale.setScalar(tracks[i].setup.size));
+        draw.setMatrixAt(n++, matrix);
+      }
+      draw.count = n;
+      draw.instanceMatrix.clearUpdateRanges();
+      draw.instanceMatrix.addUpdateRange(0, 16 * n);
+      draw.instanceMatrix.needsUpdate = true;
+    }
+  }
+
+  // Of `length` debris, all of them nearest first, or in a crowd the
+  // nearest MESH_BUDGET.
+  #nearest(order, length) {
+    const wanted = this.dots ? Math.min(MESH_BUDGET, length) : length;
+    orderNearest(order, 0, length, this.distances, wanted);
+    return order.subarray(0, wanted);
+  }
+
+  // Each live debris's squared distance from the camera, and, for the
+  // meshes of a crowd, where it is centred on the canvas, in cells
+  // MESH_MIN_PIXELS square: its cell's number, or -1 off the canvas.
+  #measureFromCamera(onCanvas) {
     const { width, height } = this.renderer.domElement;
     const columns = Math.ceil(width / MESH_MIN_PIXELS), rows = Math.ceil(height / MESH_MIN_PIXELS);
-    const centred = new Uint8Array(columns * rows);
+    if (this.cellSlots?.length !== columns * rows * MESH_LAYERS) this.cellSlots = new Int32Array(columns * rows * MESH_LAYERS);
     this.camera.updateMatrixWorld();
-    const point = new THREE.Vector3();
-    let kept = 0;
-    for (const entry of placed) {
-      if (kept === MESH_BUDGET) break;
-      if ((2 * radius(entry.track) * this.viewPixelScale) / Math.sqrt(entry.distance) < MESH_MIN_PIXELS) continue;
-      point.set(...entry.position).project(this.camera);
-      const column = Math.floor(((point.x + 1) / 2) * columns), row = Math.floor(((1 - point.y) / 2) * rows);
-      if (point.z <= 1 && column >= 0 && row >= 0 && column < columns && row < rows) {
-        const at = row * columns + column;
-        if (centred[at] === MESH_LAYERS) continue;
-        centred[at]++;
-      }
-      placed[kept++] = entry;
+    const m = new THREE.Matrix4().multiplyMatrices(this.camera.projectionMatrix, this.camera.matrixWorldInverse).elements;
+    const eye = this.camera.position, at = this.positions, { live, distances, cellOf } = this;
+    for (let k = 0; k < this.liveCount; k++) {
+      const i = live[k], x = at[3 * i], y = at[3 * i + 1], z = at[3 * i + 2];
+      distances[i] = (x - eye.x) ** 2 + (y - eye.y) ** 2 + (z - eye.z) ** 2;
+      if (!onCanvas) continue;
+      const w = m[3] * x + m[7] * y + m[11] * z + m[15];
+      const ndcX = (m[0] * x + m[4] * y + m[8] * z + m[12]) / w;
+      const ndcY = (m[1] * x + m[5] * y + m[9] * z + m[13]) / w;
+      const ndcZ = (m[2] * x + m[6] * y + m[10] * z + m[14]) / w;
+      const column = Math.floor(((ndcX + 1) / 2) * columns), row = Math.floor(((1 - ndcY) / 2) * rows);
+      cellOf[i] = ndcZ <= 1 && column >= 0 && row >= 0 && column < columns && row < rows ? row * columns + column : -1;
     }
-    placed.length = kept;
+  }
+
+  // In a crowd, of the first `length` debris of its order, the nearest
+  // whose meshes may show, MESH_BUDGET at most, nearest first: those at
+  // least MESH_MIN_PIXELS across and among the MESH_LAYERS nearest such
+  // centred on their cell of the canvas. The nearer ones have the same mesh
+  // turned the same way and look larger, so they hide the rest, and the
+  // heap of a burst costs what its visible surface does, not its count.
+  // (The page's tests draw them all, to compare.)
+  #meshesThatMayShow(crowd, length) {
+    const { tracks } = this.loaded;
+    // Seen from farther than its square root, a debris of radius r is under MESH_MIN_PIXELS across.
+    const farthest = (r) => ((2 * r * this.viewPixelScale) / MESH_MIN_PIXELS) ** 2;
+    const farthestOfAll = crowd.radius === null ? 0 : farthest(crowd.radius);
+    const shown = nearestPerCell({
+      order: crowd.order, length, keys: this.distances, cellOf: this.cellOf,
+      farthest: crowd.radius === null ? (i) => farthest(tracks[i].setup.size * 0.87) : () => farthestOfAll,
+      layers: MESH_LAYERS, budget: MESH_BUDGET, slots: this.cellSlots, kept: this.candidates });
+    return this.candidates.slice(0, shown);
+  }
+
+  // A kind of stream's particles at time t; returns how many debris emit
+  // it then. Past PARTICLE_BUDGET, those of a share of them.
+  #placeParticles(kind, t, shown, riderIndex) {
+    const out = kind.scratch;
+    out.length = 0;
+    const { rate, lifetime } = kind.stream;
+    const members = kind.members;
+    const emits = (m) => t >= members.from[m] && t < members.until[m] && members.tracks[m] !== riderIndex;
+    let emitting = 0;
+    if (shown && lifetime > 0) {
+      // A member stops no sooner than it starts.
+      emitting = Math.max(countAtMost(members.fromSorted, t) - countAtMost(members.untilSorted, t), 0);
+      for (let m = 0; riderIndex >= 0 && m < members.count; m++)
+        if (members.tracks[m] === riderIndex && t >= members.from[m] && t < members.until[m]) emitting--;
+    }
+    const share = Math.min(1, PARTICLE_BUDGET / Math.max(emitting * rate * Math.min(lifetime, t + 1 / rate), 1));
+    // The buckets that hold the share, and one more: a key just below the
+    // share may be rounded into the next.
+    const buckets = members.starts.length - 1;
+    const end = share >= 1 ? members.count : members.starts[Math.min(Math.ceil(share * buckets) + 1, buckets)];
+    let room = PARTICLE_CAPACITY;
+    for (let m = 0; emitting > 0 && m < end && room > 0; m++) {
+      const i = members.tracks[m];
+      if (!inShare(i, share) || !emits(m)) continue;
+      const from = out.length;
+      room -= streamParticles(this.loaded.tracks[i], members.streams[m], t, out, room);
+      if (share < 1) for (let p = from + 4; p < out.length; p += 5) out[p] /= share;
+    }
+    const n = out.length / 5;
+    const attributes = kind.cloud.geometry.attributes;
+    const position = attributes.position.array, size = attributes.size.array;
+    const opacity = attributes.opacity.array;
+    for (let p = 0; p < n; p++) {
+      position[p * 3] = out[p * 5];
+      position[p * 3 + 1] = out[p * 5 + 1];
+      position[p * 3 + 2] = out[p * 5 + 2];
+      size[p] = out[p * 5 + 3];
+      opacity[p] = out[p * 5 + 4];
+    }
+    for (const attribute of [attributes.position, attributes.size, attributes.opacity]) {
+      attribute.clearUpdateRanges();
+      attribute.addUpdateRange(0, n * attribute.itemSize);
+      attribute.needsUpdate = true;
+    }
+    kind.cloud.geometry.setDrawRange(0, n);
+    kind.cloud.material.uniforms.scale.value = this.pixelScale ?? 1;
+    kind.cloud.material.uniforms.maxSize.value = this.maxPointSize ?? 256;
+    kind.drawn = n;
+    return emitting;
   }
 
   // Draws when something changed since the last frame drawn: the scene,

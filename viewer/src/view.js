@@ -29,12 +29,13 @@ function timeRuleText(seen) {
 }
 
 // The step lengths handed to the debris up to time t: each debris's time
-// alive, added up. The module's clock, as the host hands it out.
-function handedStepTime(tracks, t) {
+// alive, added up. The module's clock, as the host hands it out. (From
+// when each debris was created and until when it lived, by its number.)
+function handedStepTime(created, until, t) {
   let sum = 0;
-  for (const track of tracks) {
-    const until = Math.min(t, track.exited ?? t);
-    if (until > track.created) sum += until - track.created;
+  for (let i = 0; i < created.length; i++) {
+    const end = Math.min(t, until[i]);
+    if (end > created[i]) sum += end - created[i];
   }
   return sum;
 }
@@ -199,9 +200,9 @@ export class View {
     scene.update(time, this.selected, ui.rideBox.checked, this.shownLayers());
     const updated = performance.now();
     ui.clock.textContent = `${time.toFixed(2)} s`;
-    ui.moduleClock.textContent = `module's clock ${handedStepTime(tracks, time).toFixed(1)} s`;
+    ui.moduleClock.textContent = `module's clock ${handedStepTime(scene.created, scene.until, time).toFixed(1)} s`;
     ui.scrubber.value = time;
-    ui.overlay.textContent = `${this.liveTracks().length} of ${tracks.length} debris live · ` +
+    ui.overlay.textContent = `${scene.liveCount} of ${tracks.length} debris live · ` +
       `grid cells of ${scene.gridCell} m` + (scene.linesThinned ? ` · paths and kicks of ${scene.linesThinned}` : '');
     this.eventsShown.markPast(time);
     fillInfo(ui.info, this.loaded, this.selected, time);

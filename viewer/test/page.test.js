@@ -259,9 +259,6 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
   await page.close();
 });
 
-// 100 debris from 100 km at steps of 1 s: the module's clock runs 100 s a
-// step, and the time rule removes them all in mid-air at 62 s. The page
-// says why, with what the host saw, and shows that clock beside the time.
 // In a crowd every debris is a dot; a mesh is drawn where it shows: the
 // scene looks as it does with the nearest 2 000 meshes all drawn, at a
 // fraction of them.
@@ -297,6 +294,9 @@ test('a crowd of 2 500 is drawn as 2 500 dots and the meshes that show', async (
   await page.close();
 });
 
+// 100 debris from 100 km at steps of 1 s: the module's clock runs 100 s a
+// step, and the time rule removes them all in mid-air at 62 s. The page
+// says why, with what the host saw, and shows that clock beside the time.
 test('a run ended by the time rule explains the module\'s clock, and shows it beside the time', async () => {
   const path = join(work, 'time_rule.html');
   const lines = execFileSync(sim, ['-n', '100', '--height', '100000', '--step', '1', '--time-limit', '100',

@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync, gzipSync } from 'node:zlib';
-import { readRecord, pageRecordText, float32s, uint32s, stateAt, frameAt, isLive, RECORD_VERSION, MAX_UNPACKED_RATIO } from '../src/record.js';
+import { readRecord, RecordReader, pageRecordText, float32s, uint32s, stateAt, positionAt, frameAt, isLive, RECORD_VERSION, MAX_UNPACKED_RATIO } from '../src/record.js';
 
 // The frames' bytes as hulkfall-sim packs them (sinks/record_frames.h).
 class FrameBytes {
@@ -112,6 +112,28 @@ test('positions come back in metres and masses in kilograms, interpolated betwee
   assert.deepEqual(stateAt(a, 0.5).position, [0, 9, 0]);
   assert.deepEqual(stateAt(a, 1.5).velocity, [0, -1, 0]);
   assert.equal(a.values[a.stride + 7], 4);
+});
+
+// The scene reads every debris's frames end to end, through their numbers.
+test('the frames of all debris end to end place each as its own track does, read whole or so far', async () => {
+  // a with a setup of its own, of two thrusters: a stride other than b's.
+  const text = lines().split('\n').flatMap((line) => {
+    if (!line.startsWith('{"setup"')) return [line.replace('"vessel":"a","setup":0', '"vessel":"a","setup":1')];
+    const { setup } = JSON.parse(line);
+    return [line, JSON.stringify({ setup: { ...setup, index: 1, thrusters: [{ id: 1, tank: 1 }, { id: 2, tank: 1 }] } })];
+  });
+  const reader = new RecordReader();
+  await reader.add(text.filter((line) => !line.startsWith('{"end"')));
+  for (const { tracks, frames } of [reader.soFar(), await readRecord(text.join('\n'))]) {
+    assert.deepEqual(tracks.map((t) => t.stride), [9, 8]);
+    assert.deepEqual([...frames.first], [0, 5]);
+    for (const [i, track] of tracks.entries())
+      for (const t of [-1, 0, 0.25, 1, 1.5, 3.5, 5, 60]) {
+        const at = [];
+        positionAt(frames, i, t, at, 0);
+        assert.deepEqual(at, stateAt(track, t).position, `${track.name} at ${t}`);
+      }
+  }
 });
 
 test('a debris at rest holds still until its next sample, then moves from there', async () => {
