@@ -19,10 +19,12 @@ const folder = mkdtempSync(join(tmpdir(), 'hulkfall-frames-'));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const browser = await launch();
 console.log('debris  page_MB  ready_s  phase        frame_ms(median)  frame_ms(p90)  draw_calls');
-// Frame intervals while playing at 0.1× from a moment of the run.
-const playFrom = (tab, t) => tab.evaluate(async (from) => {
+// Frame intervals while playing from a moment of the run, at 0.1×, or at
+// 0.001× where the run is shorter than a second (a million debris created
+// at once are all removed at 0.02 s): the frames measured stay in the phase.
+const playFrom = (tab, t, exponent) => tab.evaluate(async (from, speed) => {
   hulkfall.setTime(from);
-  hulkfall.setSpeed(-1);
+  hulkfall.setSpeed(speed);
   hulkfall.play();
   const intervals = [];
   let last = performance.now();
@@ -36,7 +38,7 @@ const playFrom = (tab, t) => tab.evaluate(async (from) => {
   });
   hulkfall.pause();
   return { intervals: intervals.slice(3), calls: hulkfall.drawCalls() };
-}, t);
+}, t, exponent);
 for (const n of counts) {
   const page = join(folder, `run_${n}.html`);
   execFileSync(sim, ['-n', String(n), '--seed', '1', '--spacing-ms', '0', '--no-progress', '--html', page],
@@ -44,9 +46,12 @@ for (const n of counts) {
   const { page: tab } = await open(browser, page);
   const load = await tab.evaluate(() => performance.getEntriesByName('ready')[0].duration / 1000);
   const end = await tab.evaluate(() => hulkfall.endTime);
-  // In the burst, whose sprites cover much of the view, and once it is over.
-  for (const [phase, t] of [['burst', 0.05], ['late', Math.max(end - 0.2, 0)]]) {
-    const stats = await playFrom(tab, t);
+  // In the burst, whose sprites cover much of the view, and once it is
+  // over (a run shorter than a second has no such time).
+  const short = end < 1;
+  const phases = short ? [['burst', end / 2]] : [['burst', 0.05], ['late', Math.max(end - 0.2, 0)]];
+  for (const [phase, t] of phases) {
+    const stats = await playFrom(tab, t, short ? -3 : -1);
     const sorted = [...stats.intervals].sort((a, b) => a - b);
     console.log(`${String(n).padStart(6)}  ${(statSync(page).size / 1e6).toFixed(2).padStart(7)}  ${load.toFixed(2).padStart(7)}  ` +
       `${phase.padEnd(11)}  ${median(stats.intervals).toFixed(1).padStart(16)}  ${sorted[Math.floor(sorted.length * 0.9)].toFixed(1).padStart(13)}  ${String(stats.calls).padStart(10)}`);

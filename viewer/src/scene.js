@@ -193,8 +193,8 @@ export class Scene {
     // Until the person moves the camera, it keeps the whole run framed as
     // the view's shape changes.
     this.cameraHeld = false;
-    // The page's tests compare a crowd with every mesh drawn.
-    this.drawHiddenMeshes = false;
+    // The page's tests compare a crowd with every mesh and dot drawn.
+    this.drawHidden = false;
     this.controls.addEventListener('start', () => { this.cameraHeld = true; });
     this.scene.add(new THREE.HemisphereLight(0xdde6ff, 0x3a3020, 1.2));
     const sun = new THREE.DirectionalLight(0xffffff, 1.6);
@@ -239,7 +239,11 @@ export class Scene {
     this.live = new Uint32Array(count);  // the numbers of those live, in the first liveCount
     this.liveCount = 0;
     this.distances = new Float64Array(count);  // of those live, squared, from the camera
-    this.cellOf = new Int32Array(count);  // of those live, in a crowd: where on the canvas
+    // Of those live, in a crowd: the pixel of the canvas and the cell of
+    // MESH_MIN_PIXELS square each is centred on, or -1 off the canvas.
+    this.pixelOf = new Int32Array(count);
+    this.cellOf = new Int32Array(count);
+    this.dotFrame = 0;  // the frame whose dots are stamped on pixelDots
     this.candidates = new Uint32Array(count);  // a crowd's meshes that may show
   }
 
@@ -257,14 +261,25 @@ export class Scene {
     this.liveCount = n;
   }
 
-  #placeDots(shown, riderIndex) {
+  // A dot for each live debris; when sparing, for one debris on each pixel
+  // of the canvas, as the others' would cover it again, and none off it. A
+  // million dots on a few thousand pixels would cost the frame each one.
+  #placeDots(shown, riderIndex, sparing) {
     if (!this.dots) return;
     const position = this.dots.geometry.getAttribute('position');
     const to = position.array, from = this.positions;
+    const { width, height } = this.renderer.domElement;
+    if (this.pixelDots?.length !== width * height) this.pixelDots = new Uint32Array(width * height);
+    const stamp = ++this.dotFrame, { pixelDots, pixelOf } = this;
     let n = 0;
     for (let k = 0; shown && k < this.liveCount; k++) {
       const i = this.live[k];
       if (i === riderIndex) continue;
+      if (sparing) {
+        const pixel = pixelOf[i];
+        if (pixel < 0 || pixelDots[pixel] === stamp) continue;
+        pixelDots[pixel] = stamp;
+      }
       to[3 * n] = from[3 * i];
       to[3 * n + 1] = from[3 * i + 1];
       to[3 * n + 2] = from[3 * i + 2];
@@ -588,8 +603,11 @@ export class Scene {
     // and the rider's view.
     this.#placeLive(t);
     const riderIndex = rider ? rider.index : -1;
-    this.#placeDots(shown.meshes, riderIndex);
-    this.#placeMeshes(shown.meshes, riderIndex);
+    // In a crowd, only what may show is drawn.
+    const sparing = this.dots !== null && !this.drawHidden;
+    this.#measureFromCamera(sparing);
+    this.#placeDots(shown.meshes, riderIndex, sparing);
+    this.#placeMeshes(shown.meshes, riderIndex, sparing);
     let mostEmitting = 0;
     for (const kind of this.streamKinds.values())
       mostEmitting = Math.max(mostEmitting, this.#placeParticles(kind, t, shown.streams, riderIndex));
@@ -644,9 +662,7 @@ export class Scene {
   // Each mesh's live debris, nearest first: what lies behind fails the
   // depth test before it is shaded, which a software renderer is glad of
   // with thousands in a heap.
-  #placeMeshes(shown, riderIndex) {
-    const sparing = this.dots !== null && !this.drawHiddenMeshes;
-    this.#measureFromCamera(sparing);
+  #placeMeshes(shown, riderIndex, sparing) {
     const isLiveNow = this.isLiveNow;
     for (const crowd of this.crowds) {
       const { users, order } = crowd;
@@ -682,16 +698,16 @@ export class Scene {
     return order.subarray(0, wanted);
   }
 
-  // Each live debris's squared distance from the camera, and, for the
-  // meshes of a crowd, where it is centred on the canvas, in cells
-  // MESH_MIN_PIXELS square: its cell's number, or -1 off the canvas.
+  // Each live debris's squared distance from the camera, and, for a
+  // crowd's meshes and dots, the pixel and the cell where it is centred
+  // on the canvas.
   #measureFromCamera(onCanvas) {
     const { width, height } = this.renderer.domElement;
     const columns = Math.ceil(width / MESH_MIN_PIXELS), rows = Math.ceil(height / MESH_MIN_PIXELS);
     if (this.cellSlots?.length !== columns * rows * MESH_LAYERS) this.cellSlots = new Int32Array(columns * rows * MESH_LAYERS);
     this.camera.updateMatrixWorld();
     const m = new THREE.Matrix4().multiplyMatrices(this.camera.projectionMatrix, this.camera.matrixWorldInverse).elements;
-    const eye = this.camera.position, at = this.positions, { live, distances, cellOf } = this;
+    const eye = this.camera.position, at = this.positions, { live, distances, pixelOf, cellOf } = this;
     for (let k = 0; k < this.liveCount; k++) {
       const i = live[k], x = at[3 * i], y = at[3 * i + 1], z = at[3 * i + 2];
       distances[i] = (x - eye.x) ** 2 + (y - eye.y) ** 2 + (z - eye.z) ** 2;
@@ -700,8 +716,10 @@ export class Scene {
       const ndcX = (m[0] * x + m[4] * y + m[8] * z + m[12]) / w;
       const ndcY = (m[1] * x + m[5] * y + m[9] * z + m[13]) / w;
       const ndcZ = (m[2] * x + m[6] * y + m[10] * z + m[14]) / w;
-      const column = Math.floor(((ndcX + 1) / 2) * columns), row = Math.floor(((1 - ndcY) / 2) * rows);
-      cellOf[i] = ndcZ <= 1 && column >= 0 && row >= 0 && column < columns && row < rows ? row * columns + column : -1;
+      const column = Math.floor(((ndcX + 1) / 2) * width), row = Math.floor(((1 - ndcY) / 2) * height);
+      const on = ndcZ <= 1 && column >= 0 && row >= 0 && column < width && row < height;
+      pixelOf[i] = on ? row * width + column : -1;
+      cellOf[i] = on ? Math.floor(row / MESH_MIN_PIXELS) * columns + Math.floor(column / MESH_MIN_PIXELS) : -1;
     }
   }
 

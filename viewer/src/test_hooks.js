@@ -26,8 +26,9 @@ export function exposeTestHooks(view, { playback, recordText, savedPage, runScen
     liveDebris: () => view.liveTracks().map((t) => t.name),
     particleCounts: () => scene.particleCounts(),
     debrisDrawn: () => scene.debrisDrawn(),
-    // Whether a crowd's meshes hidden behind nearer ones are drawn too.
-    drawHiddenMeshes: (drawn) => { scene.drawHiddenMeshes = drawn; view.dirty = true; },
+    // Whether a crowd's meshes hidden behind nearer ones, and its dots on
+    // a pixel another dot covers, are drawn too.
+    drawHidden: (drawn) => { scene.drawHidden = drawn; view.dirty = true; },
     dotsDrawn: () => scene.dots?.geometry.drawRange.count ?? 0,
     // The scene's pixels as drawn last: width, height and RGBA bytes, rows
     // from the top, read through a 2D copy of the canvas.

@@ -259,28 +259,33 @@ test('2 000 debris in one place: the burst never washes out the scene, debris st
   await page.close();
 });
 
-// In a crowd every debris is a dot; a mesh is drawn where it shows: the
-// scene looks as it does with the nearest 2 000 meshes all drawn, at a
-// fraction of them.
-test('a crowd of 2 500 is drawn as 2 500 dots and the meshes that show', async () => {
+// In a crowd every debris is a dot, one to a pixel; a mesh is drawn where
+// it shows: the scene looks as it does with a dot for every debris and the
+// nearest 2 000 meshes all drawn, at a fraction of them.
+test('a crowd of 2 500 is drawn as dots and the meshes that show', async () => {
   const path = join(work, 'crowd.html');
   execFileSync(sim, ['--seed', '5', '-n', '2500', '--spacing-ms', '0', '--quiet', '--html', path], { stdio: 'ignore' });
   const { page, errors } = await open(browser, path, '#t=0.200');
   await page.setViewport({ width: 1280, height: 720 });
   assert.deepEqual(errors, []);
+  const dotsDrawn = () => page.evaluate(() => hulkfall.dotsDrawn());
   for (const t of [0.2, 1.0]) {
-    await page.evaluate((at) => { hulkfall.setTime(at); hulkfall.drawHiddenMeshes(false); }, t);
+    await page.evaluate((at) => { hulkfall.setTime(at); hulkfall.drawHidden(false); }, t);
     await settle(page);
-    assert.equal(await page.evaluate(() => hulkfall.dotsDrawn()), await page.evaluate(() => hulkfall.liveDebris().length));
+    const live = await page.evaluate(() => hulkfall.liveDebris().length);
+    const dots = await dotsDrawn();
     const shown = await instancesDrawn(page);
     await changedSinceLast(page);
-    await page.evaluate(() => hulkfall.drawHiddenMeshes(true));
+    await page.evaluate(() => hulkfall.drawHidden(true));
     await settle(page);
+    assert.equal(await dotsDrawn(), live);
     const all = await instancesDrawn(page);
     const changed = await changedSinceLast(page);
     assert.ok(all <= 2 * 2000, `${all} meshes of two groups`);
     assert.ok(shown > 0 && shown < all / 2, `${shown} meshes drawn of ${all}`);
-    assert.ok(changed < 0.01, `${(changed * 100).toFixed(2)}% of the scene changes with every mesh drawn at ${t} s`);
+    // Packed in the burst, many share a pixel.
+    assert.ok(dots > 0 && dots < (t === 0.2 ? live / 2 : live + 1), `${dots} dots for ${live} debris`);
+    assert.ok(changed < 0.01, `${(changed * 100).toFixed(2)}% of the scene changes with everything drawn at ${t} s`);
   }
   // The picker suggests the first 1 000 names, then those that begin with what is typed.
   const suggested = () => page.$$eval('#debris-names option', (options) => options.map((o) => o.value));
