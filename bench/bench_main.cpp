@@ -73,12 +73,18 @@ void BM_SandboxStep(benchmark::State& state) { stepLoop(state, true); }
 void BM_CallbackPasses(benchmark::State& state) { stepLoop(state, false); }
 
 // The floor: the same point-mass model over the same compact arrays, and per
-// vessel two virtual callbacks reading a compact report.
+// debris two virtual callbacks reading a compact report. The plain vessel
+// the step loop adds first (a debris is never the last vessel) is a body
+// here too, with no callbacks.
 void BM_Floor(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     standin::StepState model;
     std::vector<FloorReport> reports(count);
     std::vector<std::unique_ptr<FloorVessel>> vessels;
+    model.bodies.emplace_back();
+    model.reports.emplace_back();
+    model.instances.push_back(nullptr);
+    model.order.push_back(0);
     for (std::uint32_t i = 0; i < count; ++i) {
         standin::Body body;
         body.emptyMass = 5000;
@@ -101,14 +107,14 @@ void BM_Floor(benchmark::State& state) {
         }
         vessels.emplace_back(makeFloorVessel());
         model.instances.push_back(reinterpret_cast<VESSEL2*>(vessels.back().get()));
-        model.order.push_back(i);
+        model.order.push_back(i + 1);
     }
     const standin::PhysicsSettings physics;
     const long long before = g_allocations;
     for (auto _ : state) {
-        for (std::uint32_t slot : model.order) vessels[slot]->preStep(reports[slot]);
+        for (std::uint32_t i = 0; i < count; ++i) vessels[i]->preStep(reports[i]);
         standin::advanceAll(model, 1e-9, physics);
-        for (std::uint32_t slot : model.order) vessels[slot]->postStep(reports[slot]);
+        for (std::uint32_t i = 0; i < count; ++i) vessels[i]->postStep(reports[i]);
     }
     benchmark::DoNotOptimize(floorTotal());
     reportAllocations(state, before);

@@ -18,8 +18,10 @@ namespace {
 
 // Logs a member call while the log is on and returns the vessel's slot;
 // kNoIndex, for a vessel the host does not know, makes the call do nothing.
+// Inlined: a debris asks at every step, with the log off.
 template <typename MakeArguments>
-std::uint32_t logged(OBJHANDLE object, Operation operation, MakeArguments&& arguments) {
+[[gnu::always_inline]] inline std::uint32_t logged(OBJHANDLE object, Operation operation,
+                                                   MakeArguments&& arguments) {
     Simulation& simulation = boundSimulation();
     const std::uint32_t slot = simulation.liveSlot(object);
     if (simulation.log().on())
@@ -27,8 +29,10 @@ std::uint32_t logged(OBJHANDLE object, Operation operation, MakeArguments&& argu
     return slot;
 }
 
-std::uint32_t logged(OBJHANDLE object, Operation operation) {
-    return logged(object, operation, [](std::uint32_t) { return std::vector<Argument>{}; });
+[[gnu::noinline]] std::vector<Argument> noArguments(std::uint32_t) { return {}; }
+
+[[gnu::always_inline]] inline std::uint32_t logged(OBJHANDLE object, Operation operation) {
+    return logged(object, operation, noArguments);
 }
 
 // A default body reached, logged for the vessel whose callback is running.
