@@ -7,7 +7,8 @@
 #     the page against a run without outputs, in CPU time per vessel-step
 #     (a long run less a short one, the least of 3 runs each);
 #   - a million debris with --html against the same run without outputs;
-#   - the page's frames in the burst (viewer/bench/frames.mjs);
+#   - the page's frames in the burst, a million debris's among them
+#     (viewer/bench/frames.mjs);
 #   - the page's program against the native sandbox (viewer/bench/steps.mjs).
 # A benchmark, never a test: nothing here passes or fails. It builds the
 # default preset and measures it; `bash bench/all.sh BUILD_TREE` measures
@@ -96,8 +97,8 @@ row "1 000 000 debris: --html / without outputs (wall)" "$(ratio "$paged" "$bare
 row "1 000 000 debris: the page" "$megabytes MB" "≤ 40 MB"
 
 echo "== the page's frames" >&2
-node viewer/bench/frames.mjs "$sim" 1000 20000 | tee "$scratch/frames.txt" >&2
-for debris in 1000 20000; do
+node viewer/bench/frames.mjs "$sim" 1000 20000 1000000 | tee "$scratch/frames.txt" >&2
+for debris in 1000 20000 1000000; do
   budget=$([ "$debris" = 1000 ] && echo 100 || echo 250)
   p90=$(awk -v n="$debris" '$1 == n && $4 == "burst" { print $6 }' "$scratch/frames.txt")
   row "page, burst frame p90 / budget, $debris debris" "$(ratio "$p90" "$budget") ($p90 ms)" "≤ 1.00 ($budget ms)"

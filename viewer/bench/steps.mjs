@@ -1,10 +1,12 @@
 // Nanoseconds per vessel-step: the native sandbox beside its WebAssembly
 // program run in the replay page (headless Chromium, the page's worker).
 // Both run the same scenario, 1 000 debris falling from 100 km, writing
-// the run record, for 1 s and for 5 s of simulated time at steps of 1 ms;
-// the difference of the two is 4 000 steps of 1 000 debris, without what
-// a run costs once (start, load, creation). Median of 3 runs of each. A
-// benchmark, run by hand, never by the tests:
+// the run record, for 0.5 s and for 5.5 s of simulated time at steps of
+// 0.5 ms; the difference of the two is 10 000 steps of 1 000 debris,
+// without what a run costs once (start, load, creation, and the page's
+// first, quickly compiled code, which a shorter difference weighs more).
+// The module's clock reaches its 6 000 s at 6 s. Median of 5 runs of
+// each. A benchmark, run by hand, never by the tests:
 //   node bench/steps.mjs build/default/bin/hulkfall-sim
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
@@ -14,7 +16,7 @@ import { launch, open } from '../test/browser.js';
 
 const sim = process.argv[2];
 if (!sim) throw new Error('usage: node bench/steps.mjs HULKFALL_SIM');
-const debris = 1000, short = 1, long = 5, step = 0.001, runs = 3;
+const debris = 1000, short = 0.5, long = 5.5, step = 0.0005, runs = 5;
 const scenario = (limit) => ({ '--debris': String(debris), '--height': '100000', '--spacing-ms': '0',
   '--step': String(step), '--time-limit': String(limit), '--seed': '3' });
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
