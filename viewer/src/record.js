@@ -333,8 +333,9 @@ export class RecordReader {
   }
 
   // An event, from its JSON line (version 2) or a packed block: a
-  // creation names its setup, which came before it.
-  addEvent(entry) {
+  // creation names its setup, which came before it. A packed event gives
+  // its debris's number, where a line gives only its name.
+  addEvent(entry, debris = null) {
     const record = this.record;
     record.events.push(entry);
     if (entry.event === 'created') {
@@ -353,7 +354,7 @@ export class RecordReader {
       this.tracks.push(track);
       this.byName.set(track.name, track);
     } else {
-      const track = this.byName.get(entry.vessel);
+      const track = debris === null ? this.byName.get(entry.vessel) : this.tracks[debris];
       if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
       if (entry.event === 'removed') track.exited = entry.time;
       if (entry.event === 'removal_requested') track.request ??= entry;
@@ -363,7 +364,10 @@ export class RecordReader {
   async addEvents(events) {
     if (events.first !== this.eventsRead) throw cutShort('events');
     const bytes = new Bytes(await inflate(bytesOf(events.deflate), 'deflate'), 'events');
-    for (let e = 0; e < events.count; e++) this.addEvent(decodeEvent(bytes, this.eventState, this.tracks));
+    for (let e = 0; e < events.count; e++) {
+      const event = decodeEvent(bytes, this.eventState, this.tracks);
+      this.addEvent(event, this.eventState.debris);
+    }
     if (!bytes.done) throw cutShort('events');
     this.eventsRead += events.count;
   }

@@ -432,9 +432,8 @@ export class Scene {
     const { tracks } = this.loaded;
     const share = LINE_BUDGET / Math.max(tracks.length, 1);
     this.linesThinned = share < 1 ? `${Math.min(LINE_BUDGET, tracks.length)} of ${tracks.length} debris` : null;
-    const drawn = new Set(tracks.filter((t) => inShare(t.index, share)).map((t) => t.name));
     for (const track of tracks) {
-      if (!drawn.has(track.name)) continue;
+      if (!inShare(track.index, share)) continue;
       const v = track.values;
       for (let f = 1; f < track.times.length; f++) {
         const a = (f - 1) * track.stride, b = f * track.stride;
@@ -443,20 +442,25 @@ export class Scene {
     }
     // Kicks that share a direction (debris created in one millisecond get
     // one) are drawn once, from the middle of where those debris were
-    // created, with their count beside the tip.
-    const byDirection = new Map();
-    const keys = new Map();  // by direction array: debris that share a kick share its array
+    // created, with their count beside the tip. Debris whose kicks came as
+    // one set share its array: each set is summed first, then its kicks.
+    const bySet = new Map();
     for (const event of this.loaded.record.events) {
       if (event.event !== 'created') continue;
-      for (const { direction } of event.thruster_directions) {
-        let key = keys.get(direction);
-        if (key === undefined) keys.set(direction, key = direction.join(','));
+      const set = bySet.get(event.thruster_directions) ?? { from: [0, 0, 0], count: 0 };
+      for (let k = 0; k < 3; k++) set.from[k] += event.position[k];
+      set.count++;
+      bySet.set(event.thruster_directions, set);
+    }
+    const byDirection = new Map();
+    for (const [kicks, { from, count }] of bySet)
+      for (const { direction } of kicks) {
+        const key = direction.join(',');
         const kick = byDirection.get(key) ?? { direction, from: [0, 0, 0], count: 0 };
-        for (let k = 0; k < 3; k++) kick.from[k] += event.position[k];
-        kick.count++;
+        for (let k = 0; k < 3; k++) kick.from[k] += from[k];
+        kick.count += count;
         byDirection.set(key, kick);
       }
-    }
     // The commonest directions first; as many arrows as paths at most, and
     // counts written beside the commonest few.
     this.kickGroups = [...byDirection.values()].map((kick) => ({ ...kick, from: kick.from.map((v) => v / kick.count) }))
