@@ -2,7 +2,7 @@
 // page's size and the time until it is ready to play (from opening it, as
 // the page measures), at growing numbers of debris. A benchmark, run by
 // hand, never by the tests:
-//   node bench/frames.mjs build/default/bin/hulkfall-sim [10 1000 10000 20000]
+//   node bench/frames.mjs build/default/bin/hulkfall-sim [10 1000 10000 20000 1000000]
 import { execFileSync } from 'node:child_process';
 import { statSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -59,7 +59,8 @@ for (const [where, measure] of [['native', async (l) => nativeMs(l)], ['page (Ch
 }
 await browser.close();
 console.log(`${debris} debris, steps of ${step} s, ${short} s and ${long} s simulated; median of ${runs}`);
-console.log('where             1 s run (ms)  5 s run (ms)  ns per vessel-step');
+const shortHead = `${short} s run (ms)`, longHead = `${long} s run (ms)`;
+console.log(`where             ${shortHead.padStart(14)}  ${longHead.padStart(14)}  ns per vessel-step`);
 for (const r of results)
-  console.log(`${r.where.padEnd(16)}  ${r.shortMs.toFixed(0).padStart(12)}  ${r.longMs.toFixed(0).padStart(12)}  ${r.ns.toFixed(0).padStart(18)}`);
+  console.log(`${r.where.padEnd(16)}  ${r.shortMs.toFixed(0).padStart(14)}  ${r.longMs.toFixed(0).padStart(14)}  ${r.ns.toFixed(0).padStart(18)}`);
 console.log(`page / native: ${(results[1].ns / results[0].ns).toFixed(2)}×`);
