@@ -75,11 +75,17 @@ struct DecodedFrame {
 // Reads a packed block's values in order; running past its end fails the test.
 class BlockCursor {
 protected:
-    void start(const std::string& bytes) {
+    // A block of `count` items (`what`), read by readOne, the first of them
+    // numbered `first`, which follows on from the `read` before it.
+    template <typename ReadOne>
+    void readBlock(const std::string& bytes, std::size_t first, std::size_t count, std::size_t read,
+                   const char* what, ReadOne readOne) {
+        ASSERT_EQ(first, read) << "blocks out of order";
         bytes_ = bytes;
         at_ = 0;
+        for (std::size_t i = 0; i < count; ++i) readOne();
+        EXPECT_EQ(at_, bytes_.size()) << "bytes left after the block's " << what;
     }
-    bool done() const { return at_ == bytes_.size(); }
     std::uint8_t byte() {
         if (at_ < bytes_.size()) return static_cast<std::uint8_t>(bytes_[at_++]);
         ADD_FAILURE() << "a byte past the block";
@@ -128,10 +134,7 @@ public:
     std::vector<DecodedFrame> frames;
 
     void block(const std::string& bytes, std::size_t first, std::size_t count) {
-        ASSERT_EQ(first, frames.size()) << "blocks out of order";
-        start(bytes);
-        for (std::size_t f = 0; f < count; ++f) frame();
-        EXPECT_TRUE(done()) << "bytes left after the block's frames";
+        readBlock(bytes, first, count, frames.size(), "frames", [this] { frame(); });
     }
 
 private:
@@ -175,10 +178,7 @@ public:
     std::vector<json> events;
 
     void block(const std::string& bytes, std::size_t first, std::size_t count) {
-        ASSERT_EQ(first, events.size()) << "blocks out of order";
-        start(bytes);
-        for (std::size_t e = 0; e < count; ++e) event();
-        EXPECT_TRUE(done()) << "bytes left after the block's events";
+        readBlock(bytes, first, count, events.size(), "events", [this] { event(); });
     }
 
 private:
