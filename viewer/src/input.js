@@ -13,7 +13,7 @@ export function bindInput(view, { onLayersChanged = () => {} } = {}) {
   // A name typed or picked selects that debris; an emptied box, none.
   ui.pick.addEventListener('input', () => {
     view.listNames(ui.pick.value);
-    if (view.byName.has(ui.pick.value) || ui.pick.value === '') view.select(ui.pick.value);
+    if (view.trackNamed(ui.pick.value) || ui.pick.value === '') view.select(ui.pick.value);
   });
   for (const name of LAYERS)
     ui.layerBoxes[name].addEventListener('change', () => { view.dirty = true; onLayersChanged(); });

@@ -222,18 +222,17 @@ function decodeEvent(bytes, state, tracks) {
   const known = state.positions.length / 3;
   if (kind === 'created' ? debris !== known : !(debris >= 0 && debris < known)) throw cutShort('events');
   state.debris = debris;
-  const held = state.positions, i = 3 * debris;
-  if (kind === 'created') held.push(state.createdAt[0], state.createdAt[1], state.createdAt[2]);
-  const at = [held[i] += bytes.signed(), held[i + 1] += bytes.signed(), held[i + 2] += bytes.signed()];
-  const event = { event: kind, time: state.time, vessel: tracks[debris]?.name ?? null, position: metres(at) };
+  const held = state.positions, i = 3 * debris, created = state.createdAt;
+  if (kind === 'created') held.push(created[0], created[1], created[2]);
+  for (let k = 0; k < 3; k++) held[i + k] += bytes.signed();
+  const position = [held[i] / 1000, held[i + 1] / 1000, held[i + 2] / 1000];
+  // Each kind's fields in one literal: a million events of a kind share their shape.
   if (kind === 'created') {
-    state.createdAt = at;
-    event.setup = bytes.varint();
-    state.velocity = state.velocity.map((v) => v + bytes.signed());
-    event.velocity = metres(state.velocity);
-    event.scheduled_ms = null;
-    if (head & SCHEDULED) event.scheduled_ms = state.scheduled += bytes.signed();
-    event.on_schedule = Boolean(head & ON_SCHEDULE);
+    for (let k = 0; k < 3; k++) created[k] = held[i + k];
+    const setup = bytes.varint();
+    const velocity = state.velocity;
+    for (let k = 0; k < 3; k++) velocity[k] += bytes.signed();
+    const scheduled = head & SCHEDULED ? (state.scheduled += bytes.signed()) : null;
     let set;
     if (head & KICKS_TOLD_BEFORE) {
       set = state.kickSets[bytes.varint()];
@@ -247,25 +246,28 @@ function decodeEvent(bytes, state, tracks) {
       set = { directions, kicks };
       if (state.kickSets.length < MOST_KICK_SETS) state.kickSets.push(set);
     }
-    // Debris that share a set share its arrays, and so their setup (addEvent).
-    event.directions = set.directions;
-    event.thruster_directions = set.kicks;
-    event.vessel = `debris${debris + 1}`;
+    let vessel = `debris${debris + 1}`;
     if (head & NAMED) {
       const length = bytes.varint();
       if (bytes.at + length > bytes.bytes.length) throw cutShort('events');
-      event.vessel = new TextDecoder().decode(bytes.bytes.subarray(bytes.at, bytes.at + length));
+      vessel = new TextDecoder().decode(bytes.bytes.subarray(bytes.at, bytes.at + length));
       bytes.at += length;
     }
-  } else if (kind === 'ground_contact') {
-    event.impact_speed = bytes.signed() / 1000;
-    event.speed_after = bytes.signed() / 1000;
-  } else if (kind === 'removal_requested') {
-    event.rule = RULES[(head >> 3) & 3] ?? null;
-    if (event.rule === 'rest') event.airspeed = bytes.signed() / 1000;
-    if (event.rule === 'time') event.vessel_count = state.vesselCount += bytes.signed();
-    event.post_step_sum = (state.stepSum += bytes.signed()) / 1000;
+    // Debris that share a set share its arrays, and so their setup (addEvent).
+    return { event: kind, time: state.time, vessel, position, setup, velocity: metres(velocity),
+      scheduled_ms: scheduled, on_schedule: Boolean(head & ON_SCHEDULE),
+      directions: set.directions, thruster_directions: set.kicks };
   }
+  const vessel = tracks[debris]?.name ?? null;
+  if (kind === 'ground_contact') {
+    const impact = bytes.signed() / 1000;
+    return { event: kind, time: state.time, vessel, position, impact_speed: impact, speed_after: bytes.signed() / 1000 };
+  }
+  if (kind === 'removed') return { event: kind, time: state.time, vessel, position };
+  const event = { event: kind, time: state.time, vessel, position, rule: RULES[(head >> 3) & 3] ?? null };
+  if (event.rule === 'rest') event.airspeed = bytes.signed() / 1000;
+  if (event.rule === 'time') event.vessel_count = state.vesselCount += bytes.signed();
+  event.post_step_sum = (state.stepSum += bytes.signed()) / 1000;
   return event;
 }
 
@@ -279,7 +281,7 @@ export class RecordReader {
     this.record = null;  // from the first line on
     this.setups = [];
     this.tracks = [];
-    this.byName = new Map();
+    this.byName = null;  // made at the first event that names its debris (trackNamed)
     this.frameTimes = [];
     this.lines = 0;
     this.eventState = new EventState();
@@ -352,13 +354,21 @@ export class RecordReader {
       if (Array.isArray(entry.directions)) this.setupsByKicks.set(entry.directions, { shared, setup });
       const track = newTrack(this.tracks.length, entry.vessel, setup, entry.time);
       this.tracks.push(track);
-      this.byName.set(track.name, track);
+      this.byName?.set(track.name, track);
     } else {
-      const track = debris === null ? this.byName.get(entry.vessel) : this.tracks[debris];
+      const track = debris === null ? this.trackNamed(entry.vessel) : this.tracks[debris];
       if (!track) throw new RecordError(`an event names ${entry.vessel}, which the record does not set up`);
       if (entry.event === 'removed') track.exited = entry.time;
       if (entry.event === 'removal_requested') track.request ??= entry;
     }
+  }
+
+  // The track of that name. Events of version 2 name their debris, packed
+  // ones number it: a record of a million packed events makes no map of
+  // a million names.
+  trackNamed(name) {
+    if (!this.byName) this.byName = new Map(this.tracks.map((track) => [track.name, track]));
+    return this.byName.get(name);
   }
 
   async addEvents(events) {
@@ -415,7 +425,7 @@ export class RecordReader {
     const run = { record: this.record, tracks: this.tracks, frames: packFrames(this.tracks),
       frameTimes: Float64Array.from(this.frameTimes) };
     this.tracks = [];
-    this.byName.clear();
+    this.byName = null;
     return run;
   }
 }

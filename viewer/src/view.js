@@ -56,7 +56,7 @@ export class View {
     this.endReason = record.end?.reason ?? unfinished;
     this.end = record.end?.time ?? (frameTimes.length ? frameTimes[frameTimes.length - 1] : 0);
     this.frameStep = 1 / record.frame_rate;
-    this.byName = new Map(tracks.map((t) => [t.name, t]));
+    this.byName = null;  // by name, made at the first look-up (trackNamed)
     this.time = 0;
     this.playing = false;
     this.reachedEnd = false;  // playing paused itself at the end
@@ -113,9 +113,16 @@ export class View {
     this.dirty = true;
   }
 
+  // The debris of that name, or undefined. The map is made at the first
+  // look-up: a million names cost the page half a second it need not wait.
+  trackNamed(name) {
+    this.byName ??= new Map(this.tracks.map((t) => [t.name, t]));
+    return this.byName.get(name);
+  }
+
   // By name; a name no debris has selects none.
   select(name) {
-    this.selected = this.byName.get(name) ?? null;
+    this.selected = this.trackNamed(name) ?? null;
     this.ui.pick.value = this.selected ? this.selected.name : '';
     this.charts.show(this.selected);
     this.eventsShown.show(this.selected);
