@@ -45,8 +45,9 @@ export function distribution(loaded, valueOf) {
     }
   }
   const least = [], median = [], most = [];
-  for (const column of columns) {
-    column.sort((a, b) => a - b);
+  for (const values of columns) {
+    // Sorted as numbers by the array itself: a million values a frame.
+    const column = Float64Array.from(values).sort();
     const n = column.length;
     least.push(n ? column[0] : null);
     median.push(n ? (n % 2 ? column[(n - 1) / 2] : (column[n / 2 - 1] + column[n / 2]) / 2) : null);
