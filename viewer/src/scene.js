@@ -856,6 +856,22 @@ export class Scene {
     return { x: Math.round((v.x + 1) / 2 * width), y: Math.round((1 - v.y) / 2 * height) };
   }
 
+  // Of the debris live as last drawn, the one nearest to a point of the
+  // canvas (its pixels from the top left), within `within` pixels: its
+  // number, or -1.
+  liveNear(x, y, within) {
+    let best = -1, bestDistance = within;
+    const at = this.positions;
+    for (let k = 0; k < this.liveCount; k++) {
+      const i = this.live[k];
+      const point = this.canvasPoint([at[3 * i], at[3 * i + 1], at[3 * i + 2]]);
+      if (!point) continue;
+      const distance = Math.hypot(point.x - x, point.y - y);
+      if (distance < bestDistance) { best = i; bestDistance = distance; }
+    }
+    return best;
+  }
+
   particleCounts() {
     return [...this.streamKinds.values()].map((k) => ({
       number: k.number, lifetime: k.stream.lifetime, size: k.stream.size, drawn: k.drawn }));

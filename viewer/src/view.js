@@ -2,7 +2,7 @@
 // stands (the time, the selected debris, playing or not, the speed). The
 // animation loop (playback.js), the input (input.js), the address
 // (address.js) and the test hooks (test_hooks.js) work through it.
-import { isLive, stateAt } from './record.js';
+import { isLive } from './record.js';
 import { Scene } from './scene.js';
 import { Charts } from './charts.js';
 import { eventList, fillInfo } from './panels.js';
@@ -163,14 +163,8 @@ export class View {
     const box = canvas.getBoundingClientRect();
     const scale = canvas.width / box.width;
     const x = (clientX - box.left) * scale, y = (clientY - box.top) * scale;
-    let best = null, bestDistance = 12 * scale;
-    for (const t of this.liveTracks()) {
-      const point = this.scene.canvasPoint(stateAt(t, this.time).position);
-      if (!point) continue;
-      const distance = Math.hypot(point.x - x, point.y - y);
-      if (distance < bestDistance) { best = t; bestDistance = distance; }
-    }
-    return best;
+    const nearest = this.scene.liveNear(x, y, 12 * scale);
+    return nearest < 0 ? null : this.tracks[nearest];
   }
 
   // Where the view is, to be kept across a show: playing counts as playing
